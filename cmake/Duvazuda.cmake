@@ -1,0 +1,39 @@
+# Shared build settings and the two helpers every folder uses.
+
+function(duvazuda_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(DUVAZUDA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(DUVAZUDA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# duvazuda_add_library(<name> [STATIC] LIBS <libs...>)
+function(duvazuda_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  duvazuda_set_warnings(${name})
+endfunction()
+
+# duvazuda_add_test(<name> SOURCES <files...> LIBS <libs...> [ENV <k=v...>] [LABELS <labels...>])
+# One executable per test class, registered with CTest, offscreen and with a fixed locale.
+function(duvazuda_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test duvazuda_test_support ${ARG_LIBS})
+  duvazuda_set_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;DUVAZUDA_REDUCE_MOTION=1;${ARG_ENV}")
+endfunction()

@@ -1,0 +1,112 @@
+#include "projects/NetworkHTTPClient.h"
+
+#include "async/Failure.h"
+#include "async/Suspend.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace {
+
+enum class AbortReason { none, stopped, tooLarge };
+
+// HTTP status answers that Qt reports as errors still carry a complete HTTP response.
+bool isHTTPStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+NetworkHTTPClient::NetworkHTTPClient()
+{
+    m_manager.setAutoDeleteReplies(false);
+}
+
+NetworkHTTPClient &NetworkHTTPClient::shared()
+{
+    static NetworkHTTPClient client;
+    return client;
+}
+
+QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop_token token)
+{
+    if (token.stop_requested())
+        throw CancellationError();
+
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    networkRequest.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.get(networkRequest));
+    auto reason = std::make_shared<AbortReason>(AbortReason::none);
+    auto body = std::make_shared<QByteArray>();
+    const qint64 limit = request.maxBodySize;
+
+    co_await async::Suspend(token, [&](async::Suspend::Wake wake) {
+        QNetworkReply *r = reply.get();
+        QObject::connect(r, &QNetworkReply::finished, r, wake);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, reason, limit] {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            if (limit >= 0 && length.isValid() && length.toLongLong() > limit && *reason == AbortReason::none) {
+                *reason = AbortReason::tooLarge;
+                r->abort();
+            }
+        });
+        QObject::connect(r, &QNetworkReply::readyRead, r, [r, reason, body, limit] {
+            if (*reason != AbortReason::none)
+                return;
+            body->append(r->readAll());
+            if (limit >= 0 && body->size() > limit) {
+                *reason = AbortReason::tooLarge;
+                body->clear();
+                r->abort();
+            }
+        });
+        return std::shared_ptr<void>();
+    });
+
+    if (!reply->isFinished()) {
+        // Woken by stop: record why, then abort; the reply's own wake-up is then a no-op.
+        *reason = AbortReason::stopped;
+        reply->abort();
+    }
+    if (*reason == AbortReason::stopped || token.stop_requested())
+        throw CancellationError();
+    if (*reason == AbortReason::tooLarge)
+        throw BodyTooLargeError(limit);
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::OperationCanceledError) {
+        // Nobody asked for the abort, so the inactivity time-out ended the transfer.
+        throw TransportError(QNetworkReply::TimeoutError,
+                             QCoreApplication::translate("NetworkHTTPClient", "The request timed out."));
+    }
+    if (error != QNetworkReply::NoError && !(isHTTPStatusError(error) && status.isValid()))
+        throw TransportError(error, reply->errorString());
+
+    body->append(reply->readAll());
+    if (limit >= 0 && body->size() > limit)
+        throw BodyTooLargeError(limit);
+
+    HTTPResponse response;
+    if (status.isValid())
+        response.statusCode = status.toInt();
+    response.body = std::move(*body);
+    response.mediaType = mediaTypeOf(reply->rawHeader("Content-Type"));
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers.append({name, value});
+    co_return response;
+}
