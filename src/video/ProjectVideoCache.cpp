@@ -1,0 +1,381 @@
+#include "video/ProjectVideoCache.h"
+
+#include "async/OneShotSignal.h"
+#include "projects/NetworkHTTPClient.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int signatureLength = 12;
+
+bool isAcceptedMediaType(const QString &mediaType)
+{
+    const QString type = mediaType.toLower();
+    return type == QLatin1String("video/mp4") || type == QLatin1String("application/mp4") ||
+           type == QLatin1String("application/octet-stream");
+}
+
+// A name the cache may have written: 64 hexadecimal digits (either case) and the extension "mp4".
+bool isCacheFileName(const QString &name)
+{
+    if (name.size() != 64 + 4 || !name.endsWith(QLatin1String(".mp4"), Qt::CaseSensitive))
+        return false;
+    return std::all_of(name.cbegin(), name.cbegin() + 64, [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// The item itself is a regular file; a symbolic link is never one, whatever it points to.
+bool isRegularFile(const QFileInfo &info)
+{
+    return !info.isSymLink() && info.isFile();
+}
+
+} // namespace
+
+QString VideoCacheError::message() const
+{
+    switch (m_kind) {
+    case Kind::invalidResponse:
+        return QCoreApplication::translate("VideoCacheError", "The video server’s response wasn’t usable.");
+    case Kind::invalidVideo:
+        break;
+    }
+    return QCoreApplication::translate("VideoCacheError", "The downloaded file isn’t a valid video.");
+}
+
+struct ProjectVideoCache::WaiterChannel {
+    // The newest value sent; the downloading call sends one and then closes the channel.
+    std::optional<PreparationResult> value;
+    async::OneShotSignal closed;
+};
+
+// The downloading call's claim on an address. Whichever way the call ends, the destructor ends the
+// download with the pending outcome of that moment and releases every waiter.
+class ProjectVideoCache::DownloadTurn {
+public:
+    DownloadTurn(ProjectVideoCache &cache, QString key) : m_cache(cache), m_key(std::move(key))
+    {
+        m_cache.m_inFlight.emplace(m_key, Waiters{});
+    }
+    ~DownloadTurn() { m_cache.finishDownload(m_key, pending); }
+    DownloadTurn(const DownloadTurn &) = delete;
+    DownloadTurn &operator=(const DownloadTurn &) = delete;
+
+    PreparationResult pending = Cancelled{};
+
+private:
+    ProjectVideoCache &m_cache;
+    QString m_key;
+};
+
+ProjectVideoCache::ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now)
+    : m_directory(QDir::cleanPath(QFileInfo(directory.value_or(defaultDirectory())).absoluteFilePath())),
+      m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_files(QStringLiteral("ProjectVideoCache"))
+{
+}
+
+ProjectVideoCache::~ProjectVideoCache() = default;
+
+ProjectVideoCache &ProjectVideoCache::shared()
+{
+    static ProjectVideoCache cache(std::nullopt, NetworkHTTPClient::shared());
+    return cache;
+}
+
+QString ProjectVideoCache::defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QLatin1String("/velmora-apple.VelmoraProjectsApplication/videos-v1");
+}
+
+QString ProjectVideoCache::fileName(const QUrl &source)
+{
+    const QByteArray digest = QCryptographicHash::hash(source.toEncoded(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex()) + QLatin1String(".mp4");
+}
+
+QString ProjectVideoCache::filePath(const QUrl &source) const
+{
+    return m_directory + QLatin1Char('/') + fileName(source);
+}
+
+QUrl ProjectVideoCache::fileURL(const QUrl &source) const
+{
+    return QUrl::fromLocalFile(filePath(source));
+}
+
+bool ProjectVideoCache::hasMP4Header(QByteArrayView bytes)
+{
+    return bytes.size() >= signatureLength && bytes.sliced(4, 4) == QByteArrayView("ftyp");
+}
+
+QString ProjectVideoCache::inFlightKey(const QUrl &source)
+{
+    return QString::fromUtf8(source.toEncoded());
+}
+
+int ProjectVideoCache::waiterCount(const QUrl &source) const
+{
+    const auto entry = m_inFlight.find(inFlightKey(source));
+    return entry == m_inFlight.end() ? 0 : int(entry->second.size());
+}
+
+QCoro::Task<std::optional<QUrl>> ProjectVideoCache::cachedFile(QUrl source, std::stop_token token)
+{
+    if (token.stop_requested())
+        throw CancellationError();
+    const QString path = filePath(source);
+    // The executor raises the cancellation error when stop is requested meanwhile.
+    co_return co_await m_files.run(
+        [path]() -> std::optional<QUrl> {
+            if (validCachedFile(path))
+                return QUrl::fromLocalFile(path);
+            return std::nullopt;
+        },
+        token);
+}
+
+QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(const QUrl &source, std::stop_token token)
+{
+    const QString path = filePath(source);
+    const QDateTime now = m_now();
+    co_return co_await m_files.run(
+        [path, now]() -> std::optional<QUrl> {
+            if (validCachedFile(path) && isFresh(path, now))
+                return QUrl::fromLocalFile(path);
+            return std::nullopt;
+        },
+        token);
+}
+
+QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_token token)
+{
+    if (token.stop_requested())
+        throw CancellationError();
+    if (!force) {
+        if (std::optional<QUrl> fresh = co_await freshCachedFile(source, token))
+            co_return *fresh;
+    }
+
+    const QString key = inFlightKey(source);
+    for (;;) {
+        // Another call is downloading this address: wait for its outcome.
+        while (m_inFlight.contains(key)) {
+            auto channel = std::make_shared<WaiterChannel>();
+            const QUuid id = QUuid::createUuid();
+            m_inFlight[key].emplace(id, channel);
+            co_await channel->closed.wait(token);
+            if (auto entry = m_inFlight.find(key); entry != m_inFlight.end())
+                entry->second.erase(id);
+            if (token.stop_requested())
+                throw CancellationError();
+            if (channel->value) {
+                if (const auto *success = std::get_if<Success>(&*channel->value))
+                    co_return success->file;
+                if (const auto *failure = std::get_if<Failure>(&*channel->value))
+                    std::rethrow_exception(failure->error);
+            }
+            // The downloader was cancelled (or the channel ended empty): start over.
+        }
+        if (force)
+            break;
+        // A download that finished while this call waited may have left a fresh copy.
+        if (std::optional<QUrl> fresh = co_await freshCachedFile(source, token))
+            co_return *fresh;
+        // Another call may have started downloading while the folder was being read.
+        if (!m_inFlight.contains(key))
+            break;
+    }
+
+    DownloadTurn turn(*this, key);
+    std::exception_ptr failure;
+    try {
+        const QUrl file = co_await download(source, token);
+        turn.pending = Success{file};
+        co_return file;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (isCancellation(failure, token))
+        throw CancellationError(); // the waiters receive `cancelled` and try again themselves
+
+    // The network or the server failed: an older valid copy is better than nothing.
+    std::optional<QUrl> older;
+    try {
+        older = co_await cachedFile(source, token);
+    } catch (...) {
+        older.reset();
+    }
+    if (older) {
+        turn.pending = Success{*older};
+        co_return *older;
+    }
+    turn.pending = Failure{failure};
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
+{
+    const QString scheme = source.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        throw VideoCacheError(VideoCacheError::Kind::invalidResponse); // no HTTP response can come back
+
+    HTTPRequest request;
+    request.url = source;
+    request.headers = {{"Accept", "video/mp4"}};
+    request.timeout = requestTimeout;
+    request.maxBodySize = maximumVideoSize;
+
+    HTTPResponse response;
+    try {
+        response = co_await m_client.data(std::move(request), token);
+    } catch (const BodyTooLargeError &) {
+        // The transport stopped reading at the ceiling, so the body was never held whole.
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+    }
+    if (token.stop_requested())
+        throw CancellationError();
+
+    if (!response.statusCode || *response.statusCode != 200)
+        throw VideoCacheError(VideoCacheError::Kind::invalidResponse);
+    if (response.body.size() > maximumVideoSize || !hasMP4Header(response.body))
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+    if (!response.mediaType.isEmpty() && !isAcceptedMediaType(response.mediaType))
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+
+    const QString path = filePath(source);
+    co_await m_files.run(
+        [directory = m_directory, path, body = std::move(response.body), date = m_now(), token] {
+            store(directory, path, body, date, token);
+            trimCache(directory, QFileInfo(path).fileName());
+        },
+        token);
+    if (token.stop_requested())
+        throw CancellationError();
+    co_return QUrl::fromLocalFile(path);
+}
+
+void ProjectVideoCache::finishDownload(const QString &key, const PreparationResult &outcome)
+{
+    auto entry = m_inFlight.extract(key);
+    if (entry.empty())
+        return;
+    for (auto &[id, channel] : entry.mapped()) {
+        channel->value = outcome;
+        channel->closed.fire();
+    }
+}
+
+std::optional<QString> ProjectVideoCache::validCachedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    if (!isRegularFile(info) || info.size() < minimumFileSize || info.size() > maximumVideoSize)
+        return std::nullopt;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(path, file.errorString());
+    char head[signatureLength];
+    const qint64 read = file.read(head, signatureLength);
+    if (read < 0)
+        throw FileSystemError(path, file.errorString());
+    if (!hasMP4Header(QByteArrayView(head, read)))
+        return std::nullopt;
+    return path;
+}
+
+bool ProjectVideoCache::isFresh(const QString &path, const QDateTime &now)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (!modified.isValid())
+        return false;
+    const qint64 age = modified.msecsTo(now);
+    return age >= 0 && age < std::chrono::milliseconds(freshnessWindow).count();
+}
+
+void ProjectVideoCache::store(const QString &directory, const QString &path, const QByteArray &body,
+                              const QDateTime &date, const std::stop_token &token)
+{
+    if (!QDir().mkpath(directory)) {
+        throw FileSystemError(directory, QCoreApplication::translate("ProjectVideoCache",
+                                                                    "The folder “%1” couldn’t be created.")
+                                             .arg(directory));
+    }
+    if (token.stop_requested())
+        throw CancellationError();
+
+    // A link at the cache file's own name is replaced, never written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+
+    // Written beside and moved into place, already carrying its date, so that readers never see a
+    // partial file or one with a wrong age.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileSystemError(path, file.errorString());
+    if (file.write(body) != body.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw FileSystemError(path, error);
+    }
+    if (!file.setFileTime(date, QFileDevice::FileModificationTime)) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw FileSystemError(path, error);
+    }
+    if (!file.commit())
+        throw FileSystemError(path, file.errorString());
+}
+
+void ProjectVideoCache::trimCache(const QString &directory, const QString &keptName)
+{
+    struct Entry {
+        QString path;
+        QString name;
+        qint64 size;
+        qint64 date;
+    };
+
+    const QDir folder(directory);
+    const QFileInfoList items =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    QList<Entry> entries;
+    for (const QFileInfo &info : items) {
+        const QString name = info.fileName();
+        if (!isCacheFileName(name) || !isRegularFile(info))
+            continue;
+        const QDateTime modified = info.lastModified();
+        entries.append({info.absoluteFilePath(), name, info.size(),
+                        modified.isValid() ? modified.toMSecsSinceEpoch()
+                                           : std::numeric_limits<qint64>::min()});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.date < b.date; });
+
+    qint64 total = 0;
+    for (const Entry &entry : entries)
+        total += entry.size;
+    for (const Entry &entry : entries) {
+        if (total <= folderSizeBudget)
+            break;
+        if (entry.name == keptName)
+            continue;
+        if (QFile::remove(entry.path))
+            total -= entry.size;
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "async/Failure.h"
+#include "async/SerialExecutor.h"
+#include "projects/HTTPClient.h"
+#include "video/VideoCaching.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+// The download was refused. The views show their own wording for it, never message().
+class VideoCacheError : public AppError {
+public:
+    enum class Kind {
+        invalidResponse, // not an HTTP response, or a status other than 200
+        invalidVideo,    // too large, no MP4 signature, or a media type that is not accepted
+    };
+
+    explicit VideoCacheError(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    QString message() const override;
+
+private:
+    Kind m_kind;
+};
+
+// Turns the remote address of a demo recording into a validated MP4 file on disk: downloads each
+// recording once, keeps it for reuse across launches, downloads it again when the copy is a day
+// old, makes concurrent callers for one address share one download, falls back to an older copy
+// when the download fails, and keeps the folder within a size budget.
+//
+// The bookkeeping (running downloads and their waiters) lives on the main thread; every file
+// operation runs on the cache's own serial executor, so the UI thread never reads or writes a
+// recording. The cache must outlive the operations started on it (the shared instance lives for
+// the whole process).
+class ProjectVideoCache : public VideoCaching {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Largest accepted recording, inclusive.
+    static constexpr qint64 maximumVideoSize = 20 * 1024 * 1024;
+    // Smallest cached file considered, inclusive.
+    static constexpr qint64 minimumFileSize = 12;
+    // Budget for all recognised cache files of the folder together.
+    static constexpr qint64 folderSizeBudget = 64 * 1024 * 1024;
+    // A copy younger than this (by its modification date) is used without asking the server.
+    static constexpr std::chrono::seconds freshnessWindow{86400};
+    static constexpr std::chrono::seconds requestTimeout{30};
+
+    // `directory` none: defaultDirectory(). `now` empty: the system clock. The folder is created on
+    // the first successful download, never here.
+    ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now = {});
+    ~ProjectVideoCache() override;
+    ProjectVideoCache(const ProjectVideoCache &) = delete;
+    ProjectVideoCache &operator=(const ProjectVideoCache &) = delete;
+
+    // The process-wide cache: default folder, the shared network transport, the system clock.
+    static ProjectVideoCache &shared();
+    // The per-user caches folder + "velmora-apple.VelmoraProjectsApplication/videos-v1".
+    static QString defaultDirectory();
+
+    QString directory() const { return m_directory; }
+
+    QCoro::Task<QUrl> prepare(QUrl source, bool force, std::stop_token token) override;
+    QCoro::Task<std::optional<QUrl>> cachedFile(QUrl source, std::stop_token token) override;
+
+    // The one file of the folder that belongs to `source`, named by fileName().
+    QUrl fileURL(const QUrl &source) const;
+    QString filePath(const QUrl &source) const;
+    // The lower-case hexadecimal SHA-256 of the UTF-8 bytes of the fully encoded address + ".mp4".
+    static QString fileName(const QUrl &source);
+
+    // True for at least 12 bytes whose bytes 4 to 7 are "ftyp".
+    static bool hasMP4Header(QByteArrayView bytes);
+
+    // Callers currently waiting for the running download of `source` (0 when none runs).
+    int waiterCount(const QUrl &source) const;
+
+private:
+    struct Success {
+        QUrl file;
+    };
+    struct Failure {
+        std::exception_ptr error;
+    };
+    struct Cancelled {};
+    // What a downloading call tells its waiters.
+    using PreparationResult = std::variant<Success, Failure, Cancelled>;
+
+    // A single-value hand-over from the downloading call to one waiter.
+    struct WaiterChannel;
+    using Waiters = std::map<QUuid, std::shared_ptr<WaiterChannel>>;
+    class DownloadTurn;
+
+    static QString inFlightKey(const QUrl &source);
+    QCoro::Task<std::optional<QUrl>> freshCachedFile(const QUrl &source, std::stop_token token);
+    QCoro::Task<QUrl> download(QUrl source, std::stop_token token);
+    void finishDownload(const QString &key, const PreparationResult &outcome);
+
+    // Synchronous file work, run on the executor only.
+    static std::optional<QString> validCachedFile(const QString &path);
+    static bool isFresh(const QString &path, const QDateTime &now);
+    static void store(const QString &directory, const QString &path, const QByteArray &body,
+                      const QDateTime &date, const std::stop_token &token);
+    static void trimCache(const QString &directory, const QString &keptName);
+
+    QString m_directory;
+    HTTPClient &m_client;
+    Clock m_now;
+    std::map<QString, Waiters> m_inFlight;
+    async::SerialExecutor m_files;
+};
