@@ -1,0 +1,66 @@
+#pragma once
+
+#include "async/Failure.h"
+#include "async/SerialExecutor.h"
+#include "projects/CachedProjects.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+// Where the last good project list is kept between runs. The view model decides when to read and
+// write; implementations only load and store.
+class ProjectCaching {
+public:
+    virtual ~ProjectCaching() = default;
+    // None when nothing is stored. Fails when something is stored but cannot be read.
+    virtual QCoro::Task<std::optional<CachedProjects>> load(std::stop_token token) = 0;
+    virtual QCoro::Task<void> save(CachedProjects cached, std::stop_token token) = 0;
+};
+
+// The production cache: one JSON file, "projects-v1.json", in the application's folder of the
+// per-user data location, plus a read-only import of the legacy "ProjectData/projects.json" when
+// no cache file exists yet. Operations run one at a time on the cache's own worker thread; a
+// failed load or save never changes the file on disk.
+class ProjectCache : public ProjectCaching {
+public:
+    // The file parsed but its schema version is not the one this build reads. Never shown to the
+    // user: the view model has its own message for every load failure.
+    class CacheError : public AppError {
+    public:
+        explicit CacheError(int schemaVersion) : m_schemaVersion(schemaVersion) {}
+        int schemaVersion() const { return m_schemaVersion; }
+        QString message() const override;
+
+    private:
+        int m_schemaVersion;
+    };
+
+    // Uses `directory` when given, otherwise defaultDirectory(). The legacy file is imported only
+    // when the folder is the default one (passing it explicitly counts). Touches nothing on disk.
+    explicit ProjectCache(const std::optional<QString> &directory = std::nullopt);
+
+    // The cache file, and the legacy file to import from (none unless on the default folder).
+    QString fileURL() const { return m_fileURL; }
+    std::optional<QString> legacyFileURL() const { return m_legacyFileURL; }
+
+    // <per-user data location>/velmora-apple.VelmoraProjectsApplication
+    static QString defaultDirectory();
+    // defaultDirectory() + "/projects-v1.json"
+    static QString defaultFileURL();
+    // <per-user data location>/ProjectData/projects.json
+    static QString defaultLegacyFileURL();
+
+    static inline const QString folderName = QStringLiteral("velmora-apple.VelmoraProjectsApplication");
+    static inline const QString fileName = QStringLiteral("projects-v1.json");
+
+    QCoro::Task<std::optional<CachedProjects>> load(std::stop_token token) override;
+    QCoro::Task<void> save(CachedProjects cached, std::stop_token token) override;
+
+private:
+    QString m_fileURL;
+    std::optional<QString> m_legacyFileURL;
+    async::SerialExecutor m_executor;
+};

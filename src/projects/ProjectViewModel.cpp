@@ -1,0 +1,193 @@
+#include "projects/ProjectViewModel.h"
+
+#include "async/Failure.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScopeGuard>
+
+ProjectViewModel::ProjectViewModel(std::shared_ptr<ProjectFetching> backendService,
+                                   std::shared_ptr<ProjectCaching> cache, Clock now, QObject *parent)
+    : QObject(parent), m_backendService(std::move(backendService)), m_cache(std::move(cache)),
+      m_now(std::move(now))
+{
+}
+
+ProjectViewModel::~ProjectViewModel()
+{
+    // Parked callers wake, find the model gone and return.
+    const auto waiters = std::exchange(m_refreshWaiters, {});
+    for (async::OneShotSignal signal : waiters)
+        signal.fire();
+}
+
+QString ProjectViewModel::cacheReadWarning()
+{
+    return QCoreApplication::translate("ProjectViewModel",
+                                       "Saved projects couldn’t be read. Reloading from the server.");
+}
+
+QString ProjectViewModel::cacheSaveWarning()
+{
+    return QCoreApplication::translate("ProjectViewModel",
+                                       "Projects are up to date, but couldn’t be saved for your next visit.");
+}
+
+QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
+{
+    if (token.stop_requested())
+        co_return;
+    QPointer<ProjectViewModel> self(this);
+
+    // Coalescing: wait while another pass runs, then apply the whole policy ourselves.
+    while (m_isLoading) {
+        const QUuid id = QUuid::createUuid();
+        const async::OneShotSignal signal;
+        m_refreshWaiters.insert(id, signal);
+        co_await signal.wait(token);
+        if (!self)
+            co_return;
+        m_refreshWaiters.remove(id);
+        if (token.stop_requested())
+            co_return;
+    }
+
+    setIsLoading(true);
+    // Every way out of the pass (the early returns included) ends it and wakes the parked callers.
+    const auto passEnd = qScopeGuard([self] {
+        if (self)
+            self->endPass();
+    });
+    // Kept alive by this pass even if the model goes away while it waits.
+    const std::shared_ptr<ProjectFetching> backendService = m_backendService;
+    const std::shared_ptr<ProjectCaching> cache = m_cache;
+    const Clock now = m_now;
+
+    if (!m_didLoadCache) {
+        std::optional<CachedProjects> cached;
+        std::exception_ptr failure;
+        try {
+            cached = co_await cache->load(token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (isCancellation(failure, token))
+            co_return; // the next pass reads the cache again
+        m_didLoadCache = true;
+        if (failure) {
+            setCacheWarning(cacheReadWarning());
+        } else if (cached) {
+            setProjects(cached->projects);
+            setLastUpdated(cached->fetchedAt);
+        }
+    }
+
+    const QDateTime start = now();
+    if (m_lastUpdated) {
+        const qint64 age = m_lastUpdated->msecsTo(start);
+        if (age >= 0 && age < freshnessSeconds * 1000)
+            co_return;
+    }
+    if (m_nextRequestDate && start < *m_nextRequestDate)
+        co_return;
+
+    const std::optional<QDateTime> previousNextRequestDate = m_nextRequestDate;
+    m_nextRequestDate = start.addSecs(requestSpacingSeconds);
+    setErrorMessage(std::nullopt);
+
+    QList<Project> projects;
+    std::exception_ptr failure;
+    try {
+        projects = co_await backendService->loadProjects(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (isCancellation(failure, token)) {
+        // An aborted attempt does not count against the spacing.
+        m_nextRequestDate = previousNextRequestDate;
+        co_return;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ProjectServiceError &error) {
+            const std::optional<QDateTime> retryAfter = error.retryAfter();
+            if (error.kind() == ProjectServiceError::Kind::rateLimited && retryAfter &&
+                (!m_nextRequestDate || *retryAfter > *m_nextRequestDate))
+                m_nextRequestDate = retryAfter;
+        } catch (...) {
+        }
+        setErrorMessage(failureMessage(failure));
+        co_return;
+    }
+
+    const QDateTime fetchedAt = now();
+    setProjects(projects);
+    setLastUpdated(fetchedAt);
+    CachedProjects envelope;
+    envelope.schemaVersion = CachedProjects::currentSchemaVersion;
+    envelope.projects = projects;
+    envelope.fetchedAt = fetchedAt;
+    bool saved = false;
+    try {
+        co_await cache->save(std::move(envelope), token);
+        saved = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    setCacheWarning(saved ? std::nullopt : std::optional<QString>(cacheSaveWarning()));
+}
+
+void ProjectViewModel::endPass()
+{
+    setIsLoading(false);
+    const auto waiters = std::exchange(m_refreshWaiters, {});
+    for (async::OneShotSignal signal : waiters)
+        signal.fire();
+}
+
+void ProjectViewModel::setProjects(const QList<Project> &projects)
+{
+    if (m_projects == projects)
+        return;
+    m_projects = projects;
+    emit projectsChanged();
+}
+
+void ProjectViewModel::setIsLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ProjectViewModel::setErrorMessage(const std::optional<QString> &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void ProjectViewModel::setLastUpdated(const std::optional<QDateTime> &date)
+{
+    if (m_lastUpdated == date)
+        return;
+    m_lastUpdated = date;
+    emit lastUpdatedChanged();
+}
+
+void ProjectViewModel::setCacheWarning(const std::optional<QString> &warning)
+{
+    if (m_cacheWarning == warning)
+        return;
+    m_cacheWarning = warning;
+    emit cacheWarningChanged();
+}
