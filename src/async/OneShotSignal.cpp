@@ -40,12 +40,13 @@ QCoro::Task<void> OneShotSignal::wait(std::stop_token token) const
     auto state = m_state;
     if (state->fired)
         co_return;
-    co_await Suspend(token, [state](Suspend::Wake wake) {
+    Suspend suspend(token, [state](Suspend::Wake wake) {
         const int id = state->nextId++;
         state->waiters.emplace(id, std::move(wake));
         // Released when the waiter resumes: forget the wake if fire() has not taken it.
         return std::shared_ptr<void>(nullptr, [state, id](void *) { state->waiters.erase(id); });
     });
+    co_await suspend;
 }
 
 } // namespace async

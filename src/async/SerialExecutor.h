@@ -36,7 +36,7 @@ public:
             throw CancellationError();
         auto outcome = std::make_shared<Outcome<R>>();
         auto shared = std::make_shared<F>(std::move(job));
-        co_await Suspend(token, [this, outcome, shared, token](Suspend::Wake wake) {
+        Suspend suspend(token, [this, outcome, shared, token](Suspend::Wake wake) {
             post([outcome, shared, token, wake] {
                 if (!token.stop_requested()) {
                     try {
@@ -54,6 +54,7 @@ public:
             });
             return std::shared_ptr<void>();
         });
+        co_await suspend;
         if (token.stop_requested())
             throw CancellationError();
         if (outcome->error)

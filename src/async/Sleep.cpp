@@ -18,7 +18,7 @@ QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, std::stop_token t
         if (token.stop_requested())
             throw CancellationError();
         const auto step = std::min<std::chrono::milliseconds>(remaining, std::chrono::milliseconds(INT_MAX));
-        co_await Suspend(token, [step](Suspend::Wake wake) {
+        Suspend suspend(token, [step](Suspend::Wake wake) {
             auto timer = std::make_shared<QTimer>();
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
@@ -26,6 +26,7 @@ QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, std::stop_token t
             timer->start(step);
             return std::shared_ptr<void>(timer);
         });
+        co_await suspend;
         remaining -= step;
     } while (remaining.count() > 0);
     if (token.stop_requested())

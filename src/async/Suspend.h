@@ -20,41 +20,40 @@ namespace async {
 // `arm` runs once the coroutine is suspended. It receives the wake function and returns a guard
 // (a timer, a connection holder, anything) that is kept alive until the coroutine resumes and is
 // then released on the main thread. When stop is already requested, the coroutine does not suspend.
+
 class Suspend {
 public:
     using Wake = std::function<void()>;
     using Arm = std::function<std::shared_ptr<void>(Wake)>;
 
-    Suspend(std::stop_token token, Arm arm) : m_token(std::move(token)), m_arm(std::move(arm)) {}
-    // Movable only before it is awaited (the promise may pass the awaitable on by value).
-    Suspend(Suspend &&other) noexcept
-        : m_token(std::move(other.m_token)), m_arm(std::move(other.m_arm)), m_state(std::move(other.m_state))
-    {
-    }
-    Suspend(const Suspend &) = delete;
-    Suspend &operator=(const Suspend &) = delete;
-    Suspend &operator=(Suspend &&) = delete;
+    Suspend(std::stop_token token, Arm arm) : m_impl(new Impl{std::move(token), std::move(arm)}) {}
 
-    bool await_ready() const noexcept { return m_token.stop_requested(); }
+    bool await_ready() const noexcept { return m_impl->token.stop_requested(); }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
-        m_state->handle = handle;
-        Wake wake = [state = m_state] { schedule(state); };
-        m_guard = m_arm(wake);
-        m_stopCallback.emplace(m_token, [state = m_state] { schedule(state); });
+        m_impl->state->handle = handle;
+        m_impl->guard = m_impl->arm([state = m_impl->state] { schedule(state); });
+        m_impl->stopCallback.emplace(m_impl->token, [state = m_impl->state] { schedule(state); });
     }
 
     void await_resume()
     {
-        m_stopCallback.reset();
-        m_guard.reset();
+        // Unregisters the stop callback (waiting for it if it runs right now) and releases the guard.
+        delete m_impl;
     }
 
 private:
     struct State {
         std::coroutine_handle<> handle;
         std::atomic_bool scheduled{false};
+    };
+    struct Impl {
+        std::stop_token token;
+        Arm arm;
+        std::shared_ptr<State> state = std::make_shared<State>();
+        std::shared_ptr<void> guard;
+        std::optional<std::stop_callback<std::function<void()>>> stopCallback;
     };
 
     static void schedule(const std::shared_ptr<State> &state)
@@ -65,11 +64,9 @@ private:
             QCoreApplication::instance(), [state] { state->handle.resume(); }, Qt::QueuedConnection);
     }
 
-    std::stop_token m_token;
-    Arm m_arm;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    std::shared_ptr<void> m_guard;
-    std::optional<std::stop_callback<std::function<void()>>> m_stopCallback;
+    // A plain pointer on purpose: g++ 12 may copy an awaiter and destroy the copies more than once,
+    // so the awaiter itself is trivially copyable and the one await_resume() frees what it owns.
+    Impl *m_impl;
 };
 
 } // namespace async

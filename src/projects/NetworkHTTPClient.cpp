@@ -45,7 +45,8 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The manager has no cache, so nothing is ever answered locally. AlwaysNetwork is not set on
+    // purpose: it would add "Cache-Control" and "Pragma" fields that the request did not ask for.
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
 
@@ -54,7 +55,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
     auto body = std::make_shared<QByteArray>();
     const qint64 limit = request.maxBodySize;
 
-    co_await async::Suspend(token, [&](async::Suspend::Wake wake) {
+    async::Suspend suspend(token, [&](async::Suspend::Wake wake) {
         QNetworkReply *r = reply.get();
         QObject::connect(r, &QNetworkReply::finished, r, wake);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, reason, limit] {
@@ -76,6 +77,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
         });
         return std::shared_ptr<void>();
     });
+    co_await suspend;
 
     if (!reply->isFinished()) {
         // Woken by stop: record why, then abort; the reply's own wake-up is then a no-op.
