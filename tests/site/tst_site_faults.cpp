@@ -1,0 +1,322 @@
+// The website's rate limit and fault switches: each row starts its own site with the switches
+// under test and checks the answer as a client sees it.
+
+#include "SiteRequests.h"
+#include "support/LoopbackSite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+qint64 contentSize(const QString &relativePath)
+{
+    return QFileInfo(QDir(LoopbackSite::sampleContentDirectory()).filePath(relativePath)).size();
+}
+
+QByteArray contentFile(const QString &relativePath)
+{
+    QFile file(QDir(LoopbackSite::sampleContentDirectory()).filePath(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SiteFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rateLimitAnswers429WithRetryAfter();
+    void statusAndRetryAfter_data();
+    void statusAndRetryAfter();
+    void bodyFromFile();
+    void truncatedBodyClosesEarly();
+    void oversizedBody_data();
+    void oversizedBody();
+    void mediaType_data();
+    void mediaType();
+    void delayedAnswerArrives();
+    void clientLeavingDuringDelayIsSurvived();
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+void SiteFaultsTest::rateLimitAnswers429WithRetryAfter()
+{
+    LoopbackSite site({QStringLiteral("--rate-limit"), QStringLiteral("3")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const QUrl projects = site.apiUrl(QStringLiteral("/projects"));
+
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fetch(m_network, projects).status, 200);
+
+    const SiteReply limited = fetch(m_network, projects);
+    QCOMPARE(limited.status, 429);
+    bool isNumber = false;
+    const int retryAfter = limited.header("Retry-After").toInt(&isNumber);
+    QVERIFY2(isNumber && retryAfter >= 1 && retryAfter <= 60, limited.header("Retry-After").constData());
+    QVERIFY(!limited.body.contains("Tessera"));
+
+    // The limit is for the API; the website keeps answering.
+    QCOMPARE(fetch(m_network, site.websiteUrl(QStringLiteral("/"))).status, 200);
+    QCOMPARE(fetch(m_network, projects).status, 429);
+
+    const auto logged = site.requestsFor(QStringLiteral("/projects"));
+    QCOMPARE(logged.size(), 5);
+    QCOMPARE(logged.at(3).value(QStringLiteral("status")).toInt(), 429);
+}
+
+void SiteFaultsTest::statusAndRetryAfter_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("api");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter"); // empty: no such header
+
+    const QString date = QStringLiteral("Wed, 21 Oct 2026 07:28:00 GMT");
+    QTest::newRow("503 for the project list")
+        << QStringList{"--status", "/projects=503"} << true << "/projects" << 503 << QByteArray();
+    QTest::newRow("429 with seconds")
+        << QStringList{"--status", "/projects=429", "--retry-after", "/projects=120"} << true << "/projects"
+        << 429 << QByteArray("120");
+    QTest::newRow("429 with an HTTP date")
+        << QStringList{"--status", "/projects=429", "--retry-after", "/projects=" + date} << true
+        << "/projects" << 429 << date.toLatin1();
+    QTest::newRow("429 without Retry-After")
+        << QStringList{"--status", "/projects=429"} << true << "/projects" << 429 << QByteArray();
+    QTest::newRow("503 with Retry-After for the feed")
+        << QStringList{"--status", "/downloads/latest.json=503", "--retry-after", "/downloads/latest.json=30"}
+        << false << "/downloads/latest.json" << 503 << QByteArray("30");
+    QTest::newRow("204 for the project list")
+        << QStringList{"--status", "/projects=204"} << true << "/projects" << 204 << QByteArray();
+    QTest::newRow("500 for a video") << QStringList{"--status", "/videos/Tessera.mp4=500"} << false
+                                     << "/videos/Tessera.mp4" << 500 << QByteArray();
+    QTest::newRow("other paths untouched") << QStringList{"--status", "/projects=503"} << false
+                                           << "/downloads/latest.json" << 200 << QByteArray();
+    QTest::newRow("a video's fault leaves the others alone")
+        << QStringList{"--status", "/videos/Tessera.mp4=404"} << false << "/videos/Kest_beacon.mp4" << 200
+        << QByteArray();
+}
+
+void SiteFaultsTest::statusAndRetryAfter()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, api);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+
+    LoopbackSite site(arguments);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const SiteReply reply = fetch(m_network, api ? site.apiUrl(path) : site.websiteUrl(path));
+    QVERIFY(reply.finished);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("Retry-After"), retryAfter);
+    QCOMPARE(reply.hasHeader("Retry-After"), !retryAfter.isEmpty());
+    if (status == 204)
+        QVERIFY(reply.body.isEmpty());
+    if (status != 200) {
+        // A fault status never comes with the real content.
+        QVERIFY(!reply.body.contains("Tessera"));
+        QVERIFY(!reply.body.contains("ftyp"));
+        QVERIFY(!reply.body.contains("schemaVersion"));
+    }
+}
+
+void SiteFaultsTest::bodyFromFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString feedPath = folder.filePath(QStringLiteral("other-host.json"));
+    QFile feed(feedPath);
+    QVERIFY(feed.open(QIODevice::WriteOnly));
+    feed.write(R"({"downloadURL":"https://elsewhere.example/downloads/x.dmg","origin":"{{websiteOrigin}}"})");
+    feed.close();
+    const QString listPath = folder.filePath(QStringLiteral("broken.json"));
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(R"([{"id": "not a uuid")");
+    list.close();
+
+    LoopbackSite site({QStringLiteral("--body"), QStringLiteral("/downloads/latest.json=") + feedPath,
+                       QStringLiteral("--body"), QStringLiteral("/projects=") + listPath,
+                       QStringLiteral("--body"), QStringLiteral("/downloads/beta.json=") + feedPath});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+
+    const SiteReply replaced = fetch(m_network, site.websiteUrl(QStringLiteral("/downloads/latest.json")));
+    QCOMPARE(replaced.status, 200);
+    QCOMPARE(replaced.mediaType(), QByteArray("application/json"));
+    QVERIFY(replaced.body.contains("elsewhere.example"));
+    QVERIFY(replaced.body.contains(site.websiteOrigin().toString().toUtf8())); // placeholders still apply
+
+    const SiteReply broken = fetch(m_network, site.apiUrl(QStringLiteral("/projects")));
+    QCOMPARE(broken.status, 200);
+    QCOMPARE(broken.body, QByteArray(R"([{"id": "not a uuid")"));
+
+    // A body switch also gives a path that otherwise does not exist.
+    const SiteReply added = fetch(m_network, site.websiteUrl(QStringLiteral("/downloads/beta.json")));
+    QCOMPARE(added.status, 200);
+    QCOMPARE(added.mediaType(), QByteArray("application/json"));
+}
+
+void SiteFaultsTest::truncatedBodyClosesEarly()
+{
+    const qint64 fullSize = contentSize(QStringLiteral("videos/Tessera.mp4"));
+    LoopbackSite site({QStringLiteral("--truncate"), QStringLiteral("/videos/Tessera.mp4=1000")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+
+    const RawAnswer raw = rawExchange(quint16(site.websiteOrigin().port()),
+                                      "GET /videos/Tessera.mp4 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QVERIFY(raw.closed);
+    QCOMPARE(raw.status, 200);
+    QVERIFY(raw.head.contains("\r\nContent-Length: " + QByteArray::number(fullSize)));
+    QCOMPARE(raw.body.size(), 1000);
+    QCOMPARE(raw.body, contentFile(QStringLiteral("videos/Tessera.mp4")).left(1000));
+
+    const SiteReply reply = fetch(m_network, site.websiteUrl(QStringLiteral("/videos/Tessera.mp4")));
+    QVERIFY(reply.finished);
+    QVERIFY2(reply.error != QNetworkReply::NoError, "a cut-off body was reported as complete");
+    QVERIFY(reply.body.size() <= 1000);
+
+    const auto logged = site.requestsFor(QStringLiteral("/videos/Tessera.mp4"));
+    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged.constFirst().value(QStringLiteral("bytes")).toInteger(), 1000);
+}
+
+void SiteFaultsTest::oversizedBody_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<qint64>("size");
+
+    // One byte over the feed's 64 KiB ceiling and over the video's 20 MiB ceiling.
+    QTest::newRow("feed with length") << "/downloads/latest.json"
+                                      << "downloads/latest.json" << false << qint64(65537);
+    QTest::newRow("feed chunked") << "/downloads/latest.json"
+                                  << "downloads/latest.json" << true << qint64(65537);
+    QTest::newRow("video with length") << "/videos/Tessera.mp4"
+                                       << "videos/Tessera.mp4" << false << qint64(20971521);
+    QTest::newRow("video chunked") << "/videos/Tessera.mp4"
+                                   << "videos/Tessera.mp4" << true << qint64(20971521);
+}
+
+void SiteFaultsTest::oversizedBody()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(bool, chunked);
+    QFETCH(qint64, size);
+
+    LoopbackSite site({chunked ? QStringLiteral("--oversize-chunked") : QStringLiteral("--oversize"),
+                       path + QLatin1Char('=') + QString::number(size)});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+
+    const SiteReply reply = fetch(m_network, site.websiteUrl(path));
+    QVERIFY(reply.finished);
+    QCOMPARE(reply.error, QNetworkReply::NoError);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body.size(), size);
+    QCOMPARE(reply.hasHeader("Content-Length"), !chunked);
+    if (chunked)
+        QCOMPARE(reply.header("Transfer-Encoding").toLower(), QByteArray("chunked"));
+    else
+        QCOMPARE(reply.header("Content-Length").toLongLong(), size);
+    // The normal content, repeated: a video keeps its signature, so only the size is wrong.
+    const QByteArray original = contentFile(file)
+                                    .replace("{{websiteHost}}", site.websiteOrigin().host().toUtf8())
+                                    .replace("{{websiteOrigin}}", site.websiteOrigin().toString().toUtf8());
+    QVERIFY(reply.body.startsWith(original));
+    QCOMPARE(reply.body.mid(original.size(), 16), original.left(16));
+}
+
+void SiteFaultsTest::mediaType_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("video as HTML") << "/videos/Tessera.mp4"
+                                   << "text/html";
+    QTest::newRow("video as octet stream") << "/videos/Kest_beacon.mp4"
+                                           << "application/octet-stream";
+    QTest::newRow("video in capitals") << "/videos/Tessera.mp4"
+                                       << "Video/MP4";
+    QTest::newRow("video without type") << "/videos/Tessera.mp4"
+                                        << "";
+    QTest::newRow("feed as plain text") << "/downloads/latest.json"
+                                        << "text/plain; charset=utf-8";
+}
+
+void SiteFaultsTest::mediaType()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, type);
+
+    LoopbackSite site({QStringLiteral("--media-type"), path + QLatin1Char('=') + type});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const SiteReply reply = fetch(m_network, site.websiteUrl(path));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.hasHeader("Content-Type"), !type.isEmpty());
+    QCOMPARE(reply.header("Content-Type"), type.toLatin1());
+    // Only the type changes: the body is the usual one.
+    if (path.startsWith(QLatin1String("/videos/")))
+        QCOMPARE(reply.body, contentFile(path.mid(1)));
+    else
+        QVERIFY(reply.body.contains("schemaVersion"));
+}
+
+void SiteFaultsTest::delayedAnswerArrives()
+{
+    LoopbackSite site({QStringLiteral("--delay"), QStringLiteral("/projects=300")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+
+    const SiteReply reply = fetch(m_network, site.apiUrl(QStringLiteral("/projects")));
+    QCOMPARE(reply.error, QNetworkReply::NoError);
+    QCOMPARE(reply.status, 200);
+    QVERIFY(QJsonDocument::fromJson(reply.body).isArray());
+    QVERIFY(reply.body.contains("Tessera"));
+    const auto logged = site.requestsFor(QStringLiteral("/projects"));
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.constFirst().value(QStringLiteral("delayMs")).toInt(), 300);
+    QVERIFY(!logged.constFirst().contains(QStringLiteral("clientGone")));
+}
+
+void SiteFaultsTest::clientLeavingDuringDelayIsSurvived()
+{
+    LoopbackSite site({QStringLiteral("--delay"), QStringLiteral("/videos/Tessera.mp4=1500")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+
+    // Ask for the delayed video, make sure the request has been taken in (an answer on a later
+    // connection comes after it), then hang up before the delay ends.
+    QTcpSocket leaving;
+    QSignalSpy connected(&leaving, &QTcpSocket::connected);
+    leaving.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(connected.wait(5000));
+    leaving.write("GET /videos/Tessera.mp4 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QSignalSpy written(&leaving, &QTcpSocket::bytesWritten);
+    QVERIFY(leaving.bytesToWrite() == 0 || written.wait(5000));
+    QCOMPARE(rawExchange(port, "GET /contact HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 200);
+    leaving.abort();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).isEmpty(), 10000);
+    const QJsonObject entry = site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).constFirst();
+    QCOMPARE(entry.value(QStringLiteral("clientGone")).toBool(), true);
+    QCOMPARE(entry.value(QStringLiteral("bytes")).toInteger(), 0);
+
+    // The server is still there and still answers the same path.
+    QVERIFY(site.isRunning());
+    const SiteReply reply = fetch(m_network, site.websiteUrl(QStringLiteral("/videos/Tessera.mp4")));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body.size(), contentSize(QStringLiteral("videos/Tessera.mp4")));
+}
+
+QTEST_GUILESS_MAIN(SiteFaultsTest)
+#include "tst_site_faults.moc"
