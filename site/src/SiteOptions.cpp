@@ -66,7 +66,9 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
         "\"websiteOrigin\":\"http://localhost:PORT\",...}\n"
         "Every request is logged as one JSON line (time, origin, client, method, path, headers with\n"
         "lower-case names, status, bytes of body sent, and delayMs / clientGone where they apply).\n"
-        "Fault switches match the decoded request path exactly and can be combined on one path."));
+        "Fault switches take <path>=<value>, match the decoded request path exactly (on either origin),\n"
+        "may be repeated for other paths and combine on one path; a later switch of the same kind\n"
+        "for the same path wins. The rate limit is checked before any fault switch."));
     parser.addHelpOption();
 
     const QCommandLineOption content(QStringLiteral("content"),
