@@ -137,27 +137,28 @@ QCoro::Task<std::optional<QUrl>> ProjectVideoCache::cachedFile(QUrl source, std:
     if (token.stop_requested())
         throw CancellationError();
     const QString path = filePath(source);
+    // Jobs are named values: g++ 12 destroys a temporary argument of an awaited coroutine twice.
+    const auto job = [path]() -> std::optional<QUrl> {
+        if (validCachedFile(path))
+            return QUrl::fromLocalFile(path);
+        return std::nullopt;
+    };
     // The executor raises the cancellation error when stop is requested meanwhile.
-    co_return co_await m_files.run(
-        [path]() -> std::optional<QUrl> {
-            if (validCachedFile(path))
-                return QUrl::fromLocalFile(path);
-            return std::nullopt;
-        },
-        token);
+    std::optional<QUrl> found = co_await m_files.run(job, token);
+    co_return found;
 }
 
-QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(const QUrl &source, std::stop_token token)
+QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(QUrl source, std::stop_token token)
 {
     const QString path = filePath(source);
     const QDateTime now = m_now();
-    co_return co_await m_files.run(
-        [path, now]() -> std::optional<QUrl> {
-            if (validCachedFile(path) && isFresh(path, now))
-                return QUrl::fromLocalFile(path);
-            return std::nullopt;
-        },
-        token);
+    const auto job = [path, now]() -> std::optional<QUrl> {
+        if (validCachedFile(path) && isFresh(path, now))
+            return QUrl::fromLocalFile(path);
+        return std::nullopt;
+    };
+    std::optional<QUrl> found = co_await m_files.run(job, token);
+    co_return found;
 }
 
 QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_token token)
@@ -241,7 +242,7 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
 
     HTTPResponse response;
     try {
-        response = co_await m_client.data(std::move(request), token);
+        response = co_await m_client.data(request, token);
     } catch (const BodyTooLargeError &) {
         // The transport stopped reading at the ceiling, so the body was never held whole.
         throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
@@ -257,12 +258,11 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
         throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
 
     const QString path = filePath(source);
-    co_await m_files.run(
-        [directory = m_directory, path, body = std::move(response.body), date = m_now(), token] {
-            store(directory, path, body, date, token);
-            trimCache(directory, QFileInfo(path).fileName());
-        },
-        token);
+    const auto job = [directory = m_directory, path, body = std::move(response.body), date = m_now(), token] {
+        store(directory, path, body, date, token);
+        trimCache(directory, QFileInfo(path).fileName());
+    };
+    co_await m_files.run(job, token);
     if (token.stop_requested())
         throw CancellationError();
     co_return QUrl::fromLocalFile(path);
@@ -313,7 +313,7 @@ void ProjectVideoCache::store(const QString &directory, const QString &path, con
 {
     if (!QDir().mkpath(directory)) {
         throw FileSystemError(directory, QCoreApplication::translate("ProjectVideoCache",
-                                                                    "The folder “%1” couldn’t be created.")
+                                                                     "The folder “%1” couldn’t be created.")
                                              .arg(directory));
     }
     if (token.stop_requested())
@@ -352,17 +352,17 @@ void ProjectVideoCache::trimCache(const QString &directory, const QString &keptN
     };
 
     const QDir folder(directory);
-    const QFileInfoList items =
-        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList items = folder.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QList<Entry> entries;
     for (const QFileInfo &info : items) {
         const QString name = info.fileName();
         if (!isCacheFileName(name) || !isRegularFile(info))
             continue;
         const QDateTime modified = info.lastModified();
-        entries.append({info.absoluteFilePath(), name, info.size(),
-                        modified.isValid() ? modified.toMSecsSinceEpoch()
-                                           : std::numeric_limits<qint64>::min()});
+        entries.append(
+            {info.absoluteFilePath(), name, info.size(),
+             modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min()});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry &a, const Entry &b) { return a.date < b.date; });

@@ -103,7 +103,7 @@ private:
     class DownloadTurn;
 
     static QString inFlightKey(const QUrl &source);
-    QCoro::Task<std::optional<QUrl>> freshCachedFile(const QUrl &source, std::stop_token token);
+    QCoro::Task<std::optional<QUrl>> freshCachedFile(QUrl source, std::stop_token token);
     QCoro::Task<QUrl> download(QUrl source, std::stop_token token);
     void finishDownload(const QString &key, const PreparationResult &outcome);
 

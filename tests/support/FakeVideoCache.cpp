@@ -1,0 +1,36 @@
+#include "FakeVideoCache.h"
+
+#include "async/Failure.h"
+
+QCoro::Task<QUrl> FakeVideoCache::prepare(QUrl source, bool force, std::stop_token token)
+{
+    prepareCalls.append({source, force});
+    if (token.stop_requested())
+        throw CancellationError();
+    if (holdPrepare) {
+        const async::OneShotSignal release = m_release;
+        co_await release.wait(token);
+        if (token.stop_requested())
+            throw CancellationError();
+    }
+    if (prepareError)
+        std::rethrow_exception(prepareError);
+    co_return prepareResult;
+}
+
+QCoro::Task<std::optional<QUrl>> FakeVideoCache::cachedFile(QUrl source, std::stop_token token)
+{
+    cachedFileCalls.append(source);
+    if (token.stop_requested())
+        throw CancellationError();
+    if (cachedFileError)
+        std::rethrow_exception(cachedFileError);
+    co_return cachedFileResult;
+}
+
+void FakeVideoCache::releasePrepare()
+{
+    async::OneShotSignal released = m_release;
+    m_release = async::OneShotSignal();
+    released.fire();
+}

@@ -1,0 +1,544 @@
+#include "support/ScriptedHTTPServer.h"
+#include "support/TestClock.h"
+
+#include "async/Failure.h"
+#include "projects/NetworkHTTPClient.h"
+#include "video/ProjectVideoCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+constexpr auto videoPath = "/videos/Tessera.mp4";
+
+// `size` bytes that start like an MP4 file ("ftyp" at bytes 4 to 7) when `signature` is set.
+QByteArray videoBytes(qint64 size, bool signature = true, char fill = 'v')
+{
+    QByteArray bytes(size, fill);
+    if (signature)
+        bytes.replace(0, qMin<qint64>(size, 8),
+                      QByteArray("\0\0\0\x18"
+                                 "ftyp",
+                                 8)
+                          .left(size));
+    return bytes;
+}
+
+ScriptedResponse videoResponse(const QByteArray &body, const QByteArray &contentType = "video/mp4")
+{
+    ScriptedResponse response;
+    response.body = body;
+    if (!contentType.isEmpty())
+        response.headers = {{"Content-Type", contentType}};
+    return response;
+}
+
+// Writes `content` to `path` (creating its folder) and dates it `modified`. With `sparseSize` the
+// file is extended to that size without writing the rest, so large files cost no disk space.
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified,
+               qint64 sparseSize = -1)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    if (sparseSize >= 0)
+        QVERIFY(file.resize(sparseSize));
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Outcome {
+    bool done = false;
+    std::optional<QUrl> file;
+    std::exception_ptr error;
+
+    // "file", or the kind of failure, for comparing against a table.
+    QString kind() const
+    {
+        if (!done)
+            return QStringLiteral("running");
+        if (file)
+            return QStringLiteral("file");
+        if (!error)
+            return QStringLiteral("none");
+        try {
+            std::rethrow_exception(error);
+        } catch (const VideoCacheError &e) {
+            return e.kind() == VideoCacheError::Kind::invalidResponse ? QStringLiteral("invalidResponse")
+                                                                      : QStringLiteral("invalidVideo");
+        } catch (const CancellationError &) {
+            return QStringLiteral("cancelled");
+        } catch (const FileSystemError &) {
+            return QStringLiteral("fileSystem");
+        } catch (const TransportError &) {
+            return QStringLiteral("transport");
+        } catch (...) {
+            return QStringLiteral("other");
+        }
+    }
+};
+
+QCoro::Task<void> runPrepare(ProjectVideoCache *cache, QUrl source, bool force, std::stop_token token,
+                             std::shared_ptr<Outcome> outcome)
+{
+    try {
+        QUrl file = co_await cache->prepare(source, force, token);
+        outcome->file = file;
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+QCoro::Task<void> runCachedFile(ProjectVideoCache *cache, QUrl source, std::shared_ptr<Outcome> outcome)
+{
+    try {
+        const std::stop_token never;
+        std::optional<QUrl> file = co_await cache->cachedFile(source, never);
+        outcome->file = file;
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+} // namespace
+
+class ProjectVideoCacheTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<ScriptedHTTPServer> m_server;
+    std::unique_ptr<NetworkHTTPClient> m_client;
+    TestClock m_clock;
+    std::unique_ptr<ProjectVideoCache> m_cache;
+
+    QString folder() const { return m_temporary->filePath(QStringLiteral("caches/videos-v1")); }
+    QUrl source() const { return m_server->url(QString::fromLatin1(videoPath)); }
+    QString cachedPath() const { return m_cache->filePath(source()); }
+
+    std::shared_ptr<Outcome> prepare(bool force, std::stop_token token = {})
+    {
+        auto outcome = std::make_shared<Outcome>();
+        const QUrl address = source();
+        runPrepare(m_cache.get(), address, force, token, outcome);
+        return outcome;
+    }
+
+    std::shared_ptr<Outcome> cachedFile()
+    {
+        auto outcome = std::make_shared<Outcome>();
+        const QUrl address = source();
+        runCachedFile(m_cache.get(), address, outcome);
+        return outcome;
+    }
+
+private slots:
+    void init()
+    {
+        m_temporary = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_temporary->isValid());
+        m_server = std::make_unique<ScriptedHTTPServer>();
+        QVERIFY(m_server->listen());
+        m_client = std::make_unique<NetworkHTTPClient>();
+        m_clock.set(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC));
+        m_cache = std::make_unique<ProjectVideoCache>(folder(), *m_client, m_clock.function());
+    }
+
+    void cleanup()
+    {
+        m_cache.reset();
+        m_client.reset();
+        m_server.reset();
+        m_temporary.reset();
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QUrl>("source");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("demo") << QUrl("https://www.duvazuda.example/videos/Tessera.mp4")
+                              << "b448daba04e726a533ead8a82e06d0d663a97d488301a6c83db6923c656a9912.mp4";
+        QTest::newRow("differs in letter case only")
+            << QUrl("https://www.duvazuda.example/videos/tessera.mp4")
+            << "0dd743d7716ffd2961ebcb2adf8f4830892c380aad0d335145a3c55fef216740.mp4";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QUrl, source);
+        QFETCH(QString, name);
+        QCOMPARE(ProjectVideoCache::fileName(source), name);
+        QCOMPARE(m_cache->fileURL(source), QUrl::fromLocalFile(folder() + "/" + name));
+    }
+
+    void defaultFolderIsNotCreatedAtConstruction()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                                 "/velmora-apple.VelmoraProjectsApplication/videos-v1";
+        QCOMPARE(ProjectVideoCache::defaultDirectory(), expected);
+        QDir(expected).removeRecursively();
+        ProjectVideoCache cache(std::nullopt, *m_client);
+        QCOMPARE(cache.directory(), expected);
+        QVERIFY(!QFileInfo::exists(expected));
+    }
+
+    // One download, answered in every way the server might answer.
+    void downloads_data()
+    {
+        using Framing = ScriptedResponse::Framing;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("signature");
+        QTest::addColumn<Framing>("framing");
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<QString>("expected");
+
+        const qint64 limit = ProjectVideoCache::maximumVideoSize;
+        auto row = [](const char *name, int status, const QByteArray &type, qint64 size, bool signature,
+                      Framing framing, qint64 announced, const char *expected) {
+            QTest::newRow(name) << status << type << size << signature << framing << announced
+                                << QString::fromLatin1(expected);
+        };
+        const auto length = Framing::contentLength;
+        row("video/mp4", 200, "video/mp4", 1024, true, length, -1, "file");
+        row("media type in capitals", 200, "Video/MP4", 1024, true, length, -1, "file");
+        row("media type with parameters", 200, "video/mp4; codecs=\"avc1\"", 1024, true, length, -1, "file");
+        row("application/mp4", 200, "application/mp4", 1024, true, length, -1, "file");
+        row("application/octet-stream", 200, "application/octet-stream", 1024, true, length, -1, "file");
+        row("no media type", 200, "", 1024, true, length, -1, "file");
+        row("HTML with a valid signature", 200, "text/html", 1024, true, length, -1, "invalidVideo");
+        row("no signature", 200, "video/mp4", 1024, false, length, -1, "invalidVideo");
+        row("11 bytes", 200, "video/mp4", 11, true, length, -1, "invalidVideo");
+        row("12 bytes", 200, "video/mp4", 12, true, length, -1, "file");
+        row("304", 304, "video/mp4", 0, false, length, -1, "invalidResponse");
+        row("206 with a valid body", 206, "video/mp4", 1024, true, length, -1, "invalidResponse");
+        row("404 with a valid body", 404, "video/mp4", 1024, true, length, -1, "invalidResponse");
+        row("largest accepted, announced", 200, "video/mp4", limit, true, length, -1, "file");
+        row("one byte too large, announced", 200, "video/mp4", limit + 1, true, length, -1, "invalidVideo");
+        row("largest accepted, chunked", 200, "video/mp4", limit, true, Framing::chunked, -1, "file");
+        row("one byte too large, chunked", 200, "video/mp4", limit + 1, true, Framing::chunked, -1,
+            "invalidVideo");
+        row("one byte too large, no length", 200, "video/mp4", limit + 1, true, Framing::closeDelimited, -1,
+            "invalidVideo");
+        row("too large announced, body never sent", 200, "video/mp4", 1024, true, length, limit + 1,
+            "invalidVideo");
+        row("body cut short", 200, "video/mp4", 1024, true, length, 4096, "transport");
+    }
+
+    void downloads()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(qint64, size);
+        QFETCH(bool, signature);
+        QFETCH(ScriptedResponse::Framing, framing);
+        QFETCH(qint64, announcedLength);
+        QFETCH(QString, expected);
+
+        ScriptedResponse response = videoResponse(videoBytes(size, signature), contentType);
+        response.status = status;
+        response.framing = framing;
+        response.announcedLength = announcedLength;
+        m_server->setResponse(videoPath, response);
+
+        auto outcome = prepare(false);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->kind(), expected);
+        QCOMPARE(m_server->requestCount(videoPath), 1);
+        QCOMPARE(m_server->requests().first().header("Accept"), QByteArray("video/mp4"));
+
+        if (expected == "file") {
+            QCOMPARE(*outcome->file, m_cache->fileURL(source()));
+            QVERIFY(readFile(cachedPath()) == response.body);
+            QCOMPARE(QFileInfo(cachedPath()).lastModified(), m_clock.now());
+            QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{ProjectVideoCache::fileName(source())});
+        } else {
+            // Nothing is written, and the folder only appears with the first successful download.
+            QVERIFY(!QFileInfo::exists(folder()));
+        }
+    }
+
+    // What is already in the folder decides whether it is used; anything else is downloaded anew.
+    void cachedCopies_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("valid");
+
+        const QByteArray signature = videoBytes(12);
+        const qint64 limit = ProjectVideoCache::maximumVideoSize;
+        QTest::newRow("11 bytes with signature") << signature.left(11) << qint64(11) << false;
+        QTest::newRow("12 bytes with signature") << signature << qint64(12) << true;
+        QTest::newRow("12 bytes without signature") << videoBytes(12, false) << qint64(12) << false;
+        QTest::newRow("empty") << QByteArray() << qint64(0) << false;
+        QTest::newRow("largest accepted") << signature << limit << true;
+        QTest::newRow("one byte too large") << signature << limit + 1 << false;
+        QTest::newRow("foreign text") << QByteArray("<html>not a video</html>") << qint64(24) << false;
+        QTest::newRow("signature at the wrong offset")
+            << QByteArray("ftypftypftypftyp").mid(1) << qint64(15) << false;
+    }
+
+    void cachedCopies()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        QFETCH(bool, valid);
+
+        const QByteArray download = videoBytes(1024, true, 'n');
+        m_server->setResponse(videoPath, videoResponse(download));
+        writeFile(cachedPath(), head, m_clock.now().addSecs(-60), size);
+
+        auto found = cachedFile();
+        QTRY_VERIFY(found->done);
+        QCOMPARE(found->kind(), valid ? QStringLiteral("file") : QStringLiteral("none"));
+
+        // A valid fresh copy is used as it is; anything else is replaced by a new download.
+        auto prepared = prepare(false);
+        QTRY_VERIFY(prepared->done);
+        QCOMPARE(prepared->kind(), QStringLiteral("file"));
+        QCOMPARE(m_server->requestCount(videoPath), valid ? 0 : 1);
+        QCOMPARE(QFileInfo(cachedPath()).size(), valid ? size : download.size());
+        if (!valid)
+            QVERIFY(readFile(cachedPath()) == download);
+    }
+
+    void freshness_data()
+    {
+        QTest::addColumn<double>("age");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("replaced");
+
+        QTest::newRow("fresh at 86,399 s")
+            << 86399.0 << false << 200 << QByteArray("video/mp4") << 0 << false;
+        QTest::newRow("stale at 86,400 s") << 86400.0 << false << 200 << QByteArray("video/mp4") << 1 << true;
+        QTest::newRow("dated in the future") << -1.0 << false << 200 << QByteArray("video/mp4") << 1 << true;
+        QTest::newRow("fresh but forced") << 60.0 << true << 200 << QByteArray("video/mp4") << 1 << true;
+        QTest::newRow("stale, server error: stale copy")
+            << 86400.0 << false << 500 << QByteArray("video/mp4") << 1 << false;
+        QTest::newRow("stale, HTML answer: stale copy")
+            << 86400.0 << false << 200 << QByteArray("text/html") << 1 << false;
+        QTest::newRow("forced, server error: older copy")
+            << 60.0 << true << 503 << QByteArray("video/mp4") << 1 << false;
+    }
+
+    void freshness()
+    {
+        QFETCH(double, age);
+        QFETCH(bool, force);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, requests);
+        QFETCH(bool, replaced);
+
+        const QByteArray old = videoBytes(2048, true, 'o');
+        const QByteArray download = videoBytes(1024, true, 'n');
+        ScriptedResponse response = videoResponse(download, contentType);
+        response.status = status;
+        m_server->setResponse(videoPath, response);
+        writeFile(cachedPath(), old, m_clock.now().addMSecs(-qint64(age * 1000)));
+
+        auto outcome = prepare(force);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("file"));
+        QCOMPARE(*outcome->file, m_cache->fileURL(source()));
+        QCOMPARE(m_server->requestCount(videoPath), requests);
+        QVERIFY(readFile(cachedPath()) == (replaced ? download : old));
+    }
+
+    void concurrentCallersShareOneDownload_data()
+    {
+        QTest::addColumn<bool>("secondForced");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two callers") << false << 200 << "file";
+        QTest::newRow("forced call joins the running download") << true << 200 << "file";
+        QTest::newRow("the failure reaches the waiter") << false << 500 << "invalidResponse";
+    }
+
+    void concurrentCallersShareOneDownload()
+    {
+        QFETCH(bool, secondForced);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+
+        ScriptedResponse response = videoResponse(videoBytes(1024));
+        response.status = status;
+        response.hold = true;
+        m_server->setResponse(videoPath, response);
+
+        auto first = prepare(false);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        auto second = prepare(secondForced);
+        QTRY_COMPARE(m_cache->waiterCount(source()), 1);
+        QVERIFY(!first->done && !second->done);
+
+        m_server->releaseHeld();
+        QTRY_VERIFY(first->done && second->done);
+        QCOMPARE(first->kind(), expected);
+        QCOMPARE(second->kind(), expected);
+        QCOMPARE(first->file, second->file);
+        QCOMPARE(m_server->requestCount(videoPath), 1);
+        QCOMPARE(m_cache->waiterCount(source()), 0);
+    }
+
+    void cancellation_data()
+    {
+        QTest::addColumn<bool>("cancelDownloader");
+        QTest::newRow("downloader cancelled: the waiter downloads itself") << true;
+        QTest::newRow("waiter cancelled: the download goes on") << false;
+    }
+
+    void cancellation()
+    {
+        QFETCH(bool, cancelDownloader);
+
+        ScriptedResponse response = videoResponse(videoBytes(1024));
+        response.hold = true;
+        m_server->setResponse(videoPath, response);
+
+        std::stop_source downloaderStop;
+        std::stop_source waiterStop;
+        auto downloader = prepare(false, downloaderStop.get_token());
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        auto waiter = prepare(false, waiterStop.get_token());
+        QTRY_COMPARE(m_cache->waiterCount(source()), 1);
+
+        auto cancelled = cancelDownloader ? downloader : waiter;
+        auto remaining = cancelDownloader ? waiter : downloader;
+        (cancelDownloader ? downloaderStop : waiterStop).request_stop();
+        QTRY_VERIFY(cancelled->done);
+        QCOMPARE(cancelled->kind(), QStringLiteral("cancelled"));
+        QCOMPARE(m_cache->waiterCount(source()), 0);
+        // The waiter that took over sends a request of its own, which is held like the first.
+        QTRY_COMPARE(m_server->requestCount(videoPath), cancelDownloader ? 2 : 1);
+        QVERIFY(!remaining->done);
+
+        m_server->releaseHeld();
+        QTRY_VERIFY(remaining->done);
+        QCOMPARE(remaining->kind(), QStringLiteral("file"));
+        QCOMPARE(m_server->requestCount(videoPath), cancelDownloader ? 2 : 1);
+        QVERIFY(readFile(cachedPath()) == response.body);
+    }
+
+    void cancelledBeforeStartSendsNothing()
+    {
+        m_server->setResponse(videoPath, videoResponse(videoBytes(1024)));
+        std::stop_source stop;
+        stop.request_stop();
+        auto outcome = prepare(true, stop.get_token());
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("cancelled"));
+        QCOMPARE(m_server->requestCount(videoPath), 0);
+    }
+
+    // After a download the recognised files, oldest first, are removed until the folder is within
+    // 64 MiB. The new file (dated oldest here) and every other item stay.
+    void trim_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes"); // existing cache files, oldest first
+        QTest::addColumn<QList<int>>("removed");
+        QTest::newRow("oldest removed until within budget")
+            << QList<qint64>{20 * MiB, 40 * MiB, 10 * MiB} << QList<int>{0};
+        QTest::newRow("several removed")
+            << QList<qint64>{30 * MiB, 30 * MiB, 30 * MiB, 30 * MiB} << QList<int>{0, 1};
+        QTest::newRow("exactly at the budget") << QList<qint64>{32 * MiB, 32 * MiB - 1024} << QList<int>{};
+    }
+
+    void trim()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QList<int>, removed);
+
+        const QByteArray download = videoBytes(1024);
+        m_server->setResponse(videoPath, videoResponse(download));
+        const QDateTime start = m_clock.now();
+        const QByteArray head = videoBytes(12);
+
+        QStringList existing;
+        for (int i = 0; i < sizes.size(); ++i) {
+            QString name = ProjectVideoCache::fileName(QUrl(QStringLiteral("https://old.example/%1").arg(i)));
+            if (i == 0)
+                name = name.left(64).toUpper() + ".mp4"; // hexadecimal digits of either case
+            existing.append(folder() + "/" + name);
+            writeFile(existing.last(), head, start.addSecs(3600 * (i + 1)), sizes[i]);
+        }
+        // Items that are not cache files, each large enough to matter if it were counted.
+        const QString hex(64, QLatin1Char('a'));
+        const QString outside = m_temporary->filePath("outside.bin");
+        const QStringList foreign{
+            folder() + "/notes.txt", folder() + "/" + hex + ".MP4", folder() + "/" + hex.left(63) + ".mp4",
+            folder() + "/" + hex.left(63) + "g.mp4", folder() + "/" + hex + ".mp4.part"};
+        for (const QString &path : foreign)
+            writeFile(path, head, start.addYears(-1), 100 * MiB);
+        writeFile(outside, head, start.addYears(-1), 100 * MiB);
+        QVERIFY(QFile::link(outside, folder() + "/" + QString(64, QLatin1Char('b')) + ".mp4"));
+        QVERIFY(QDir().mkpath(folder() + "/" + QString(64, QLatin1Char('c')) + ".mp4"));
+
+        auto outcome = prepare(false);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("file"));
+
+        QVERIFY(readFile(cachedPath()) == download);
+        for (int i = 0; i < existing.size(); ++i)
+            QCOMPARE(QFileInfo::exists(existing[i]), !removed.contains(i));
+        for (const QString &path : foreign)
+            QCOMPARE(QFileInfo(path).size(), 100 * MiB);
+        QCOMPARE(QFileInfo(outside).size(), 100 * MiB);
+        QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('b')) + ".mp4").isSymLink());
+        QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('c')) + ".mp4").isDir());
+    }
+
+    // When the folder cannot be written the caller learns it is a file-system problem.
+    void fileSystemFailures_data()
+    {
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("a folder at the file's name") << false;
+        QTest::newRow("a file where the cache folder belongs") << true;
+    }
+
+    void fileSystemFailures()
+    {
+        QFETCH(bool, folderIsAFile);
+        m_server->setResponse(videoPath, videoResponse(videoBytes(1024)));
+        if (folderIsAFile) {
+            writeFile(folder(), "not a folder", m_clock.now());
+        } else {
+            QVERIFY(QDir().mkpath(cachedPath()));
+            auto found = cachedFile();
+            QTRY_VERIFY(found->done);
+            QCOMPARE(found->kind(), QStringLiteral("none"));
+        }
+
+        auto outcome = prepare(false);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("fileSystem"));
+        QCOMPARE(m_server->requestCount(videoPath), 1);
+        QCOMPARE(QFileInfo(folderIsAFile ? folder() : cachedPath()).isDir(), !folderIsAFile);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProjectVideoCacheTest)
+#include "tst_ProjectVideoCache.moc"
