@@ -96,7 +96,10 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
         throw TransportError(QNetworkReply::TimeoutError,
                              QCoreApplication::translate("NetworkHTTPClient", "The request timed out."));
     }
-    if (error != QNetworkReply::NoError && !(isHTTPStatusError(error) && status.isValid()))
+    // A redirect that is not followed (it names no usable Location) is a complete HTTP answer too.
+    const bool unfollowedRedirect = error == QNetworkReply::ProtocolUnknownError && status.isValid() &&
+                                    status.toInt() >= 300 && status.toInt() < 400;
+    if (error != QNetworkReply::NoError && !(isHTTPStatusError(error) && status.isValid()) && !unfollowedRedirect)
         throw TransportError(error, reply->errorString());
 
     body->append(reply->readAll());

@@ -1,0 +1,56 @@
+#include "updates/AppUpdateService.h"
+
+#include "async/Failure.h"
+#include "projects/Endpoints.h"
+#include "projects/NetworkHTTPClient.h"
+
+AppUpdateService AppUpdateService::forApplication()
+{
+    return AppUpdateService(NetworkHTTPClient::shared(),
+                            Endpoints::releaseFeedURL(Endpoints::websiteOrigin()));
+}
+
+HTTPRequest AppUpdateService::feedRequest() const
+{
+    HTTPRequest request;
+    request.url = m_feedURL;
+    request.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
+    request.timeout = requestTimeout;
+    request.maxBodySize = maximumFeedSize;
+    return request;
+}
+
+QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
+{
+    if (token.stop_requested())
+        throw CancellationError();
+    // Everything the call needs is copied now; the service may be gone when the transfer ends.
+    HTTPClient *client = m_client;
+    HTTPRequest request = feedRequest();
+
+    HTTPResponse response;
+    bool tooLarge = false;
+    try {
+        response = co_await client->data(std::move(request), token);
+    } catch (const BodyTooLargeError &) {
+        tooLarge = true;
+    }
+    if (token.stop_requested())
+        throw CancellationError();
+    if (tooLarge)
+        throw AppUpdateServiceError::responseTooLarge();
+
+    if (!response.statusCode)
+        throw AppUpdateServiceError::invalidResponse();
+    if (*response.statusCode != 200)
+        throw AppUpdateServiceError::unexpectedStatus(*response.statusCode);
+    if (response.body.size() > maximumFeedSize)
+        throw AppUpdateServiceError::responseTooLarge();
+
+    AppRelease release = AppRelease::decode(response.body);
+    release.validate();
+
+    if (token.stop_requested())
+        throw CancellationError();
+    co_return release;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "projects/HTTPClient.h"
+#include "updates/AppRelease.h"
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+
+#include <chrono>
+#include <stop_token>
+
+// What the update store needs from the release feed: the latest release, validated, or a failure.
+class AppUpdateFetching {
+public:
+    virtual ~AppUpdateFetching() = default;
+    // Fails with AppUpdateServiceError, a transport error, DecodingError or CancellationError.
+    virtual QCoro::Task<AppRelease> latestRelease(std::stop_token token) = 0;
+};
+
+// The production feed client: one GET of the release feed per call, no state between calls.
+class AppUpdateService : public AppUpdateFetching {
+public:
+    static constexpr std::chrono::milliseconds requestTimeout{20000};
+    static constexpr qint64 maximumFeedSize = 65536;
+
+    // `client` must outlive the service (the application passes the process-wide transport).
+    AppUpdateService(HTTPClient &client, QUrl feedURL) : m_client(&client), m_feedURL(std::move(feedURL)) {}
+
+    // The service the application uses: the shared transport and the website's release feed.
+    static AppUpdateService forApplication();
+
+    QUrl feedURL() const { return m_feedURL; }
+    // GET feedURL with "Accept: application/json" and "Cache-Control: no-cache" only, a 20-second
+    // time-out and a body ceiling of 65,536 bytes.
+    HTTPRequest feedRequest() const;
+
+    // The checks in order: cancellation, response type (invalidResponse), status other than exactly
+    // 200 (unexpectedStatus), size (responseTooLarge), decoding (DecodingError, unchanged),
+    // validation (invalidRelease), cancellation again. Transport failures pass through unchanged,
+    // except that a body over the ceiling, which the transport refuses while it arrives, is
+    // responseTooLarge.
+    QCoro::Task<AppRelease> latestRelease(std::stop_token token) override;
+
+private:
+    HTTPClient *m_client;
+    QUrl m_feedURL;
+};

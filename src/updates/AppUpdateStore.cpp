@@ -1,0 +1,391 @@
+#include "updates/AppUpdateStore.h"
+
+#include "async/Failure.h"
+#include "projects/ReferenceDate.h"
+#include "updates/ApplicationVersion.h"
+#include "updates/StrictJSON.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return std::nan("");
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+const QString lastCheckedAtKey = QStringLiteral("lastCheckedAt");
+const QString lastAttemptAtKey = QStringLiteral("lastAttemptAt");
+const QString releaseKey = QStringLiteral("release");
+const QString dismissedBuildKey = QStringLiteral("dismissedBuild");
+
+} // namespace
+
+// What the store persists. Each field is optional and left out of the JSON when it has no value;
+// dates are seconds since 2001-01-01 00:00:00 UTC.
+struct AppUpdateStore::Snapshot {
+    std::optional<QDateTime> lastCheckedAt;
+    std::optional<QDateTime> lastAttemptAt;
+    std::optional<AppRelease> release;
+    std::optional<qint64> dismissedBuild;
+
+    QByteArray encode() const
+    {
+        QJsonObject object;
+        if (lastCheckedAt)
+            object.insert(lastCheckedAtKey, ReferenceDate::secondsSinceReference(*lastCheckedAt));
+        if (lastAttemptAt)
+            object.insert(lastAttemptAtKey, ReferenceDate::secondsSinceReference(*lastAttemptAt));
+        if (release)
+            object.insert(releaseKey, release->toJson());
+        if (dismissedBuild)
+            object.insert(dismissedBuildKey, *dismissedBuild);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+
+    // None when the bytes are not such an object: malformed JSON, a value of the wrong type, a
+    // release that does not decode, or a date beyond what the application represents.
+    static std::optional<Snapshot> decode(const QByteArray &bytes)
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        const auto members = StrictJSON::objectMembers(bytes);
+        if (!members)
+            return std::nullopt;
+        const QJsonObject object = document.object();
+        const auto isAbsent = [](const QJsonValue &value) { return value.isUndefined() || value.isNull(); };
+
+        Snapshot snapshot;
+        const auto readDate = [&](const QString &key, std::optional<QDateTime> &date) {
+            const QJsonValue value = object.value(key);
+            if (isAbsent(value))
+                return true;
+            if (!value.isDouble())
+                return false;
+            const QDateTime decoded = ReferenceDate::fromSecondsSinceReference(value.toDouble());
+            if (!decoded.isValid())
+                return false;
+            date = decoded;
+            return true;
+        };
+        if (!readDate(lastCheckedAtKey, snapshot.lastCheckedAt) ||
+            !readDate(lastAttemptAtKey, snapshot.lastAttemptAt))
+            return std::nullopt;
+
+        if (const QJsonValue value = object.value(releaseKey); !isAbsent(value)) {
+            const auto raw = StrictJSON::lastMember(*members, releaseKey);
+            if (!value.isObject() || !raw)
+                return std::nullopt;
+            try {
+                snapshot.release = AppRelease::decode(*raw);
+            } catch (const DecodingError &) {
+                return std::nullopt;
+            }
+        }
+        if (const QJsonValue value = object.value(dismissedBuildKey); !isAbsent(value)) {
+            const auto raw = StrictJSON::lastMember(*members, dismissedBuildKey);
+            snapshot.dismissedBuild = raw ? StrictJSON::integerLiteral(*raw) : std::nullopt;
+            if (!snapshot.dismissedBuild)
+                return std::nullopt;
+        }
+        return snapshot;
+    }
+};
+
+// Everything views can observe, taken before a step so that only real changes are announced.
+struct AppUpdateStore::Observed {
+    bool isChecking;
+    std::optional<QDateTime> lastCheckedAt;
+    std::optional<AppRelease> latestRelease;
+    std::optional<QString> errorMessage;
+    int manualCheckRequest;
+    std::optional<AppRelease> availableUpdate;
+    std::optional<AppRelease> incompatibleUpdate;
+    bool shouldShowNotice;
+    QString statusText;
+};
+
+AppUpdateStore::AppUpdateStore(std::shared_ptr<AppUpdateFetching> service,
+                               std::shared_ptr<KeyValueStore> defaults, Clock now, QString currentVersion,
+                               qint64 currentBuild, QString systemVersion, async::SleepFunction sleep,
+                               QObject *parent)
+    : QObject(parent), m_currentVersion(std::move(currentVersion)), m_currentBuild(currentBuild),
+      m_service(std::move(service)), m_defaults(std::move(defaults)), m_now(std::move(now)),
+      m_sleep(std::move(sleep)), m_systemVersion(std::move(systemVersion))
+{
+    restoreSnapshot();
+}
+
+AppUpdateStore::~AppUpdateStore()
+{
+    // Parked callers resume, find the store gone and return.
+    auto waiters = std::move(m_waiters);
+    for (auto &[id, signal] : waiters)
+        signal.fire();
+}
+
+std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults,
+                                                                     QObject *parent)
+{
+    return std::make_unique<AppUpdateStore>(
+        std::make_shared<AppUpdateService>(AppUpdateService::forApplication()), std::move(defaults),
+        [] { return QDateTime::currentDateTimeUtc(); }, ApplicationVersion::currentVersion(),
+        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor,
+        parent);
+}
+
+void AppUpdateStore::restoreSnapshot()
+{
+    const auto bytes = m_defaults->bytes(snapshotKey);
+    if (!bytes)
+        return;
+    const auto snapshot = Snapshot::decode(*bytes);
+    if (!snapshot)
+        return;
+    if (snapshot->release) {
+        if (!snapshot->release->isValid())
+            return;
+        m_latestRelease = snapshot->release;
+        m_lastCheckedAt = snapshot->lastCheckedAt;
+    }
+    // Without a release the check date is not restored: a successful check always stores both.
+    m_lastAttemptAt = snapshot->lastAttemptAt;
+    m_dismissedBuild = snapshot->dismissedBuild;
+}
+
+bool AppUpdateStore::isNewerBuild(const AppRelease &release) const
+{
+    return release.build > m_currentBuild;
+}
+
+bool AppUpdateStore::systemMeetsMinimum(const AppRelease &release) const
+{
+    const auto system = AppRelease::versionComponents(m_systemVersion);
+    const auto minimum = AppRelease::versionComponents(release.minimumSystemVersion);
+    return system && minimum && !(*system < *minimum);
+}
+
+std::optional<AppRelease> AppUpdateStore::availableUpdate() const
+{
+    if (m_latestRelease && isNewerBuild(*m_latestRelease) && systemMeetsMinimum(*m_latestRelease))
+        return m_latestRelease;
+    return std::nullopt;
+}
+
+std::optional<AppRelease> AppUpdateStore::incompatibleUpdate() const
+{
+    if (m_latestRelease && isNewerBuild(*m_latestRelease) && !systemMeetsMinimum(*m_latestRelease))
+        return m_latestRelease;
+    return std::nullopt;
+}
+
+bool AppUpdateStore::shouldShowNotice() const
+{
+    const auto available = availableUpdate();
+    return available && m_dismissedBuild != available->build;
+}
+
+QString AppUpdateStore::statusText() const
+{
+    if (m_isChecking)
+        return tr("Checking for updates…");
+    if (m_errorMessage)
+        return *m_errorMessage;
+    if (const auto available = availableUpdate())
+        return tr("Version %1 is available.").arg(available->version);
+    if (const auto incompatible = incompatibleUpdate()) {
+        // One arg() call: a "%2" inside the version text is never taken for a placeholder.
+        return tr("Version %1 requires macOS %2 or later.")
+            .arg(incompatible->version, incompatible->minimumSystemVersion);
+    }
+    if (!m_lastCheckedAt)
+        return tr("Checks for updates automatically every 24 hours while the app is open.");
+    return tr("You’re up to date.");
+}
+
+QString AppUpdateStore::checkFailedMessage()
+{
+    return tr("Couldn’t check for updates. Check your connection and try again.");
+}
+
+AppUpdateStore::Observed AppUpdateStore::observe() const
+{
+    return {m_isChecking,      m_lastCheckedAt,      m_latestRelease,    m_errorMessage, m_manualCheckRequest,
+            availableUpdate(), incompatibleUpdate(), shouldShowNotice(), statusText()};
+}
+
+void AppUpdateStore::publish(const Observed &before)
+{
+    const Observed after = observe();
+    bool changed = false;
+    const auto announce = [&](bool differs, void (AppUpdateStore::*signal)()) {
+        if (differs) {
+            changed = true;
+            emit(this->*signal)();
+        }
+    };
+    announce(before.isChecking != after.isChecking, &AppUpdateStore::isCheckingChanged);
+    announce(before.lastCheckedAt != after.lastCheckedAt, &AppUpdateStore::lastCheckedAtChanged);
+    announce(before.latestRelease != after.latestRelease, &AppUpdateStore::latestReleaseChanged);
+    announce(before.errorMessage != after.errorMessage, &AppUpdateStore::errorMessageChanged);
+    announce(before.manualCheckRequest != after.manualCheckRequest,
+             &AppUpdateStore::manualCheckRequestChanged);
+    announce(before.availableUpdate != after.availableUpdate, &AppUpdateStore::availableUpdateChanged);
+    announce(before.incompatibleUpdate != after.incompatibleUpdate,
+             &AppUpdateStore::incompatibleUpdateChanged);
+    announce(before.shouldShowNotice != after.shouldShowNotice, &AppUpdateStore::shouldShowNoticeChanged);
+    announce(before.statusText != after.statusText, &AppUpdateStore::statusTextChanged);
+    if (changed)
+        emit stateChanged();
+}
+
+QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token token)
+{
+    if (token.stop_requested())
+        co_return;
+    QPointer<AppUpdateStore> self(this);
+    const quint64 startGeneration = m_completionGeneration;
+
+    // Park while another check runs; all parked callers wake together when it ends.
+    while (m_isChecking) {
+        const quint64 id = m_nextWaiterId++;
+        const async::OneShotSignal signal;
+        m_waiters.emplace(id, signal);
+        co_await signal.wait(token);
+        if (!self)
+            co_return;
+        m_waiters.erase(id);
+        if (token.stop_requested())
+            co_return;
+    }
+
+    if (m_completionGeneration != startGeneration) {
+        // A check ended while this call waited; its result stands.
+        if (manual)
+            revealAvailableUpdate();
+        co_return;
+    }
+
+    if (!manual && m_lastAttemptAt) {
+        const double elapsed = secondsBetween(*m_lastAttemptAt, m_now());
+        if (elapsed >= 0 && elapsed < checkInterval)
+            co_return;
+    }
+
+    Observed before = observe();
+    m_isChecking = true;
+    const std::optional<QString> previousMessage = std::exchange(m_errorMessage, std::nullopt);
+    publish(before);
+
+    std::shared_ptr<AppUpdateFetching> service = m_service;
+    std::optional<AppRelease> release;
+    std::exception_ptr failure;
+    try {
+        release = co_await service->latestRelease(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure && !token.stop_requested()) {
+        try {
+            release->validate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    before = observe();
+    if (isCancellation(failure, token)) {
+        // A cancelled check leaves no trace: no attempt, no generation step, nothing written.
+        m_errorMessage = previousMessage;
+    } else if (failure) {
+        m_lastAttemptAt = m_now();
+        ++m_completionGeneration;
+        m_errorMessage = checkFailedMessage();
+        persist();
+    } else {
+        const QDateTime moment = m_now();
+        m_latestRelease = std::move(release);
+        m_lastCheckedAt = moment;
+        m_lastAttemptAt = moment;
+        ++m_completionGeneration;
+        if (manual)
+            m_dismissedBuild.reset();
+        persist();
+    }
+    m_isChecking = false;
+    auto waiters = std::exchange(m_waiters, {});
+    publish(before);
+    for (auto &[id, signal] : waiters)
+        signal.fire();
+}
+
+QCoro::Task<void> AppUpdateStore::runAutomaticChecks(std::stop_token token)
+{
+    QPointer<AppUpdateStore> self(this);
+    for (;;) {
+        co_await checkForUpdates(false, token);
+        if (!self || token.stop_requested())
+            co_return;
+
+        double delay = shortestPause;
+        if (m_lastAttemptAt) {
+            const double remaining = checkInterval - secondsBetween(*m_lastAttemptAt, m_now());
+            delay = std::isfinite(remaining) ? std::clamp(remaining, shortestPause, checkInterval)
+                                             : shortestPause;
+        }
+        const async::SleepFunction sleep = m_sleep;
+        try {
+            co_await sleep(std::chrono::milliseconds(std::llround(delay * 1000.0)), token);
+        } catch (...) {
+            co_return;
+        }
+        if (!self || token.stop_requested())
+            co_return;
+    }
+}
+
+void AppUpdateStore::dismissNotice()
+{
+    const auto available = availableUpdate();
+    if (!available)
+        return;
+    const Observed before = observe();
+    m_dismissedBuild = available->build;
+    persist();
+    publish(before);
+}
+
+void AppUpdateStore::revealAvailableUpdate()
+{
+    if (!availableUpdate())
+        return;
+    const Observed before = observe();
+    m_dismissedBuild.reset();
+    persist();
+    publish(before);
+}
+
+void AppUpdateStore::requestManualCheck()
+{
+    const Observed before = observe();
+    ++m_manualCheckRequest;
+    publish(before);
+}
+
+void AppUpdateStore::persist()
+{
+    const Snapshot snapshot{m_lastCheckedAt, m_lastAttemptAt, m_latestRelease, m_dismissedBuild};
+    m_defaults->setBytes(snapshotKey, snapshot.encode());
+}
