@@ -26,7 +26,7 @@ public:
     using Wake = std::function<void()>;
     using Arm = std::function<std::shared_ptr<void>(Wake)>;
 
-    Suspend(std::stop_token token, Arm arm) : m_impl(new Impl{std::move(token), std::move(arm)}) {}
+    Suspend(std::stop_token token, Arm arm) : m_impl(new Impl(std::move(token), std::move(arm))) {}
 
     bool await_ready() const noexcept { return m_impl->token.stop_requested(); }
 
@@ -49,6 +49,7 @@ private:
         std::atomic_bool scheduled{false};
     };
     struct Impl {
+        Impl(std::stop_token t, Arm a) : token(std::move(t)), arm(std::move(a)) {}
         std::stop_token token;
         Arm arm;
         std::shared_ptr<State> state = std::make_shared<State>();
