@@ -134,14 +134,12 @@ AppUpdateStore::~AppUpdateStore()
         signal.fire();
 }
 
-std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults,
-                                                                     QObject *parent)
+std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults)
 {
     return std::make_unique<AppUpdateStore>(
         std::make_shared<AppUpdateService>(AppUpdateService::forApplication()), std::move(defaults),
         [] { return QDateTime::currentDateTimeUtc(); }, ApplicationVersion::currentVersion(),
-        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor,
-        parent);
+        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor);
 }
 
 void AppUpdateStore::restoreSnapshot()

@@ -55,8 +55,7 @@ public:
 
     // The store the application uses: AppUpdateService::forApplication(), the system clock, the
     // compiled-in version and build, the installed system version and async::sleepFor.
-    static std::unique_ptr<AppUpdateStore> createForApplication(std::shared_ptr<KeyValueStore> defaults,
-                                                                QObject *parent = nullptr);
+    static std::unique_ptr<AppUpdateStore> createForApplication(std::shared_ptr<KeyValueStore> defaults);
 
     bool isChecking() const { return m_isChecking; }
     // When a check last succeeded.

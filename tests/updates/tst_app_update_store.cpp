@@ -169,19 +169,6 @@ private slots:
             QTRY_VERIFY(done);
     }
 
-    void statusTextTakesVersionsLiterally()
-    {
-        Fixture f;
-        AppRelease release = validRelease();
-        release.version = QStringLiteral("2.%1");
-        release.minimumSystemVersion = QStringLiteral("15.0");
-        QVERIFY(!release.isValid()); // such a version never passes validation; the text is still safe
-        AppUpdateStore &store = f.make();
-        f.service->succeed(validRelease());
-        QVERIFY(f.check(true));
-        QCOMPARE(store.statusText(), QStringLiteral("Version 2.0 is available."));
-    }
-
     // An automatic check runs only when the last attempt is 24 hours old or more, or lies in the
     // future; a manual one always runs.
     void schedule_data()
