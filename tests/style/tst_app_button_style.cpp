@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void disabledAndPressedLooks_data();
     void disabledAndPressedLooks();
     void symbolIconsTakeTheTitleColour();
+    void hoverHighlights();
     void keyboardFocusShowsARing();
     void otherButtonsAreLeftAlone();
     void snapshots_data();
@@ -233,6 +235,35 @@ void TestAppButtonStyle::symbolIconsTakeTheTitleColour()
     const QImage image = renderWidget(&button);
     const QColor centre = image.pixelColor(image.width() / 2 - 3, image.height() / 2);
     QVERIFY2(centre.lightnessF() > 0.9, qPrintable(centre.name()));
+}
+
+void TestAppButtonStyle::hoverHighlights()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(30);
+    QList<std::pair<QToolButton *, AppButtonStyle>> buttons;
+    for (const auto style : {AppButtonStyle::primary, AppButtonStyle::secondary, AppButtonStyle::icon}) {
+        auto *button = new QToolButton;
+        button->setText(QStringLiteral("View Update"));
+        button->setIcon(symbolIcon(QStringLiteral("xmark")));
+        appButtonStyle(button, style);
+        layout->addWidget(button);
+        buttons.append({button, style});
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(5, 5));
+
+    for (const auto &[button, style] : buttons) {
+        QTRY_VERIFY(!button->underMouse());
+        const QColor resting = fillOf(button->grab().toImage(), style);
+        QTest::mouseMove(button, QPoint(button->width() / 2, button->height() / 2));
+        QTRY_VERIFY(button->underMouse());
+        QTRY_VERIFY2(distance(fillOf(button->grab().toImage(), style), resting) > 0.03,
+                     "hovering shows no feedback");
+    }
 }
 
 void TestAppButtonStyle::keyboardFocusShowsARing()
