@@ -416,6 +416,25 @@ private slots:
         QCOMPARE(f.service->callCount(), 1);
     }
 
+    // The store going away while a check runs and a caller waits ends both calls quietly.
+    void destroyedWhileChecking()
+    {
+        Fixture f;
+        AppUpdateStore &store = f.make();
+        f.service->setHeld(true);
+        f.service->succeed(validRelease());
+        bool firstDone = false;
+        bool secondDone = false;
+        UpdateTest::markDone(store.checkForUpdates(true, {}), &firstDone);
+        QTRY_COMPARE(f.service->waitingCount(), 1);
+        UpdateTest::markDone(store.checkForUpdates(true, {}), &secondDone);
+        f.store.reset();
+        QTRY_VERIFY(secondDone);
+        f.service->releaseHeld();
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(f.defaults->writeCount(), 0);
+    }
+
     void checkOutcomes_data()
     {
         QTest::addColumn<QString>("outcome");
