@@ -1,5 +1,6 @@
 #include "video/ProjectVideoOverlayAnimation.h"
 
+#include <QPointF>
 #include <QSettings>
 #include <QtGlobal>
 

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -404,42 +405,51 @@ private slots:
         QCOMPARE(m_cache->waiterCount(source()), 0);
     }
 
+    // Caller 0 downloads, the others wait for it; one caller is cancelled while the request is held.
     void cancellation_data()
     {
-        QTest::addColumn<bool>("cancelDownloader");
-        QTest::newRow("downloader cancelled: the waiter downloads itself") << true;
-        QTest::newRow("waiter cancelled: the download goes on") << false;
+        QTest::addColumn<int>("waiters");
+        QTest::addColumn<int>("cancelled");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("downloader cancelled: the waiter downloads itself") << 1 << 0 << 2;
+        QTest::newRow("downloader cancelled: one waiter downloads, the other joins it") << 2 << 0 << 2;
+        QTest::newRow("waiter cancelled: the download goes on") << 2 << 1 << 1;
     }
 
     void cancellation()
     {
-        QFETCH(bool, cancelDownloader);
+        QFETCH(int, waiters);
+        QFETCH(int, cancelled);
+        QFETCH(int, requests);
 
         ScriptedResponse response = videoResponse(videoBytes(1024));
         response.hold = true;
         m_server->setResponse(videoPath, response);
 
-        std::stop_source downloaderStop;
-        std::stop_source waiterStop;
-        auto downloader = prepare(false, downloaderStop.get_token());
+        std::vector<std::stop_source> stops(waiters + 1);
+        QList<std::shared_ptr<Outcome>> callers{prepare(false, stops[0].get_token())};
         QTRY_COMPARE(m_server->heldCount(), 1);
-        auto waiter = prepare(false, waiterStop.get_token());
-        QTRY_COMPARE(m_cache->waiterCount(source()), 1);
+        for (int i = 1; i <= waiters; ++i)
+            callers.append(prepare(false, stops[i].get_token()));
+        QTRY_COMPARE(m_cache->waiterCount(source()), waiters);
 
-        auto cancelled = cancelDownloader ? downloader : waiter;
-        auto remaining = cancelDownloader ? waiter : downloader;
-        (cancelDownloader ? downloaderStop : waiterStop).request_stop();
-        QTRY_VERIFY(cancelled->done);
-        QCOMPARE(cancelled->kind(), QStringLiteral("cancelled"));
-        QCOMPARE(m_cache->waiterCount(source()), 0);
-        // The waiter that took over sends a request of its own, which is held like the first.
-        QTRY_COMPARE(m_server->requestCount(videoPath), cancelDownloader ? 2 : 1);
-        QVERIFY(!remaining->done);
+        stops[cancelled].request_stop();
+        QTRY_VERIFY(callers[cancelled]->done);
+        QCOMPARE(callers[cancelled]->kind(), QStringLiteral("cancelled"));
+        callers.removeAt(cancelled);
+        // A waiter that takes over sends a request of its own, held like the first; the rest wait.
+        QTRY_COMPARE(m_server->requestCount(videoPath), requests);
+        QTRY_COMPARE(m_cache->waiterCount(source()), int(callers.size()) - 1);
+        for (const auto &caller : callers)
+            QVERIFY(!caller->done);
 
         m_server->releaseHeld();
-        QTRY_VERIFY(remaining->done);
-        QCOMPARE(remaining->kind(), QStringLiteral("file"));
-        QCOMPARE(m_server->requestCount(videoPath), cancelDownloader ? 2 : 1);
+        for (const auto &caller : callers) {
+            QTRY_VERIFY(caller->done);
+            QCOMPARE(caller->kind(), QStringLiteral("file"));
+        }
+        QCOMPARE(m_server->requestCount(videoPath), requests);
+        QCOMPARE(m_cache->waiterCount(source()), 0);
         QVERIFY(readFile(cachedPath()) == response.body);
     }
 
