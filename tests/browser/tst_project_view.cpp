@@ -1,0 +1,400 @@
+#include "BrowserTestSupport.h"
+
+#include "browser/AdaptiveGridLayout.h"
+#include "browser/ProjectRowView.h"
+#include "browser/ProjectSyncStatusView.h"
+#include "browser/ProjectView.h"
+#include "browser/SymbolLabel.h"
+#include "style/AppButtonStyle.h"
+#include "support/FakeVideoCache.h"
+#include "support/ui/WidgetSnapshot.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using BrowserTest::makeProject;
+
+namespace {
+
+// Receives the addresses the views hand to the user's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QStringList technologyCells(const QWidget *view)
+{
+    QStringList cells;
+    for (const SymbolLabel *cell : view->findChildren<SymbolLabel *>(QStringLiteral("technologyItem")))
+        cells.append(cell->text());
+    return cells;
+}
+
+Project demoProject(const QString &name = QStringLiteral("Orbit Notes App"))
+{
+    return makeProject(name, true, QStringLiteral("Notes that link themselves."),
+                       QStringLiteral("Swift, SwiftUI"), QStringLiteral("https://orbit.example.com/app"));
+}
+
+} // namespace
+
+class TestProjectView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void headerAndLinks_data();
+    void headerAndLinks();
+    void openProjectOpensTheLinkInTheBrowser();
+    void technologies_data();
+    void technologies();
+    void adaptiveColumns_data();
+    void adaptiveColumns();
+    void technologyGridUsesAdaptiveColumns();
+    void dataIsShownAsPlainText();
+    void longNameWrapsBesideAFullSizeDemoButton();
+    void preparesTheDemoWhileShownAndCancelsWhenGone();
+    void projectWithoutDemoPreparesNothing();
+    void sameDemoAfterAnUpdateIsNotPreparedAgain();
+    void focusReturnsToWatchDemoWhenTheOverlayCloses();
+    void rowAndSyncStatus_data();
+    void rowAndSyncStatus();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TestProjectView::initTestCase()
+{
+    BrowserTest::useLoopbackOrigins();
+}
+
+void TestProjectView::headerAndLinks_data()
+{
+    QTest::addColumn<Project>("project");
+    QTest::addColumn<QString>("watchName"); // empty: no "Watch Demo"
+    QTest::addColumn<int>("openStyle");     // -1: no "Open Project"
+    QTest::addColumn<QString>("openToolTip");
+    QTest::addColumn<bool>("inProgress");
+
+    QTest::newRow("demo and link") << makeProject("Orbit", true, "s", "Swift", "https://orbit.example.com/x")
+                                   << "Watch Orbit demo" << int(AppButtonStyle::secondary)
+                                   << "Open orbit.example.com in your browser" << true;
+    QTest::newRow("work project with link")
+        << makeProject("Orbit", false, "s", "Swift", "https://orbit.example.com", std::nullopt, " Work ")
+        << QString() << int(AppButtonStyle::primary) << "Open orbit.example.com in your browser" << false;
+    QTest::newRow("demo without link") << makeProject("Kest Beacon", false, "s", "Qt")
+                                       << "Watch Kest Beacon demo" << -1 << QString() << false;
+    QTest::newRow("demo with an invalid link")
+        << makeProject("Kest Beacon", false, "s", "Qt", "ftp://kest.example.com") << "Watch Kest Beacon demo"
+        << -1 << QString() << false;
+    QTest::newRow("neither") << makeProject("Quiet", false, "s", "Qt") << QString() << -1 << QString()
+                             << false;
+}
+
+void TestProjectView::headerAndLinks()
+{
+    QFETCH(Project, project);
+    QFETCH(QString, watchName);
+    QFETCH(int, openStyle);
+    QFETCH(QString, openToolTip);
+    QFETCH(bool, inProgress);
+
+    FakeVideoCache cache;
+    ProjectView view(project, false, {}, &cache);
+
+    auto *watch = view.findChild<QPushButton *>(QStringLiteral("watchDemoButton"));
+    QCOMPARE(watch != nullptr, !watchName.isEmpty());
+    if (watch) {
+        QCOMPARE(watch->text(), QStringLiteral("Watch Demo"));
+        QCOMPARE(watch->accessibleName(), watchName);
+        QCOMPARE(watch->toolTip(), QStringLiteral("Play this project’s video demo"));
+        QCOMPARE(appButtonStyleOf(watch), AppButtonStyle::primary);
+    }
+    auto *open = view.findChild<QPushButton *>(QStringLiteral("openProjectButton"));
+    QCOMPARE(open != nullptr, openStyle >= 0);
+    if (open) {
+        QCOMPARE(open->text(), QStringLiteral("Open Project"));
+        QCOMPARE(appButtonStyleOf(open), AppButtonStyle(openStyle));
+        QCOMPARE(open->toolTip(), openToolTip);
+    }
+    QCOMPARE(view.findChild<QWidget *>(QStringLiteral("inProgressBadge")) != nullptr, inProgress);
+    QVERIFY(view.findChild<QWidget *>(QStringLiteral("overviewBox")));
+}
+
+void TestProjectView::openProjectOpensTheLinkInTheBrowser()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    FakeVideoCache cache;
+    ProjectView view(demoProject(), false, {}, &cache);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.openProjectButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://orbit.example.com/app"))});
+}
+
+void TestProjectView::technologies_data()
+{
+    QTest::addColumn<QString>("techStack");
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("repeats are all shown") << "Metal, Metal" << QStringList{"Metal", "Metal"};
+    QTest::newRow("trimmed, empty pieces dropped")
+        << "Metal, OpenGL,  ,Vulkan" << QStringList{"Metal", "OpenGL", "Vulkan"};
+    QTest::newRow("none") << ",,," << QStringList{};
+}
+
+void TestProjectView::technologies()
+{
+    QFETCH(QString, techStack);
+    QFETCH(QStringList, cells);
+
+    FakeVideoCache cache;
+    ProjectView view(makeProject("Grid", false, QString(), techStack), false, {}, &cache);
+    QCOMPARE(technologyCells(&view), cells);
+    QCOMPARE(view.findChild<QWidget *>(QStringLiteral("technologiesBox")) != nullptr, !cells.isEmpty());
+    // The overview is there even for an empty summary.
+    QVERIFY(view.findChild<QWidget *>(QStringLiteral("overviewBox")));
+}
+
+void TestProjectView::adaptiveColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("narrower than one column") << 90 << 1;
+    QTest::newRow("one column") << 130 << 1;
+    QTest::newRow("just short of two") << 267 << 1;
+    QTest::newRow("two with spacing") << 268 << 2;
+    QTest::newRow("wide") << 1000 << 7;
+}
+
+void TestProjectView::adaptiveColumns()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QCOMPARE(AdaptiveGridLayout::columnCount(width, 130, 8), columns);
+}
+
+void TestProjectView::technologyGridUsesAdaptiveColumns()
+{
+    FakeVideoCache cache;
+    ProjectView view(makeProject("Grid", false, QString(), "A, B, C, D, E, F, G, H, I, J"), false, {},
+                     &cache);
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<SymbolLabel *> cells = view.findChildren<SymbolLabel *>(QStringLiteral("technologyItem"));
+    QCOMPARE(cells.size(), 10);
+    QTRY_VERIFY(cells.first()->width() >= 130);
+    int perRow = 0;
+    for (const SymbolLabel *cell : cells) {
+        QVERIFY2(cell->width() >= 130, qPrintable(QString::number(cell->width())));
+        if (cell->y() == cells.first()->y())
+            ++perRow;
+    }
+    // 900 wide, less the margins: several columns of equal width, filled in order.
+    QVERIFY(perRow >= 4);
+    QCOMPARE(cells[1]->y(), cells[0]->y());
+    QVERIFY(cells[1]->x() > cells[0]->x());
+    QVERIFY(cells[perRow]->y() > cells[0]->y());
+    QCOMPARE(cells[perRow]->x(), cells[0]->x());
+}
+
+void TestProjectView::dataIsShownAsPlainText()
+{
+    FakeVideoCache cache;
+    const Project project =
+        makeProject("<b>x</b>", false, "<i>y</i> & <a href='z'>z</a>", "<u>Qt</u>", "https://a.example.com");
+    ProjectView view(project, false, {}, &cache);
+    auto *name = view.findChild<QLabel *>(QStringLiteral("projectName"));
+    auto *summary = view.findChild<QLabel *>(QStringLiteral("projectSummary"));
+    QVERIFY(name && summary);
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(name->text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(summary->textFormat(), Qt::PlainText);
+    QCOMPARE(summary->text(), project.summary);
+    QCOMPARE(technologyCells(&view), QStringList{"<u>Qt</u>"});
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+}
+
+void TestProjectView::longNameWrapsBesideAFullSizeDemoButton()
+{
+    FakeVideoCache cache;
+    const QString longName =
+        QStringLiteral("Kest Beacon ") + QStringLiteral("and a very long name ").repeated(8);
+    ProjectView view(makeProject(longName, false, "s", "Qt", std::nullopt, "kest-beacon"), false, {}, &cache);
+    view.resize(700, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *name = view.findChild<QLabel *>(QStringLiteral("projectName"));
+    QPushButton *watch = view.demoButton();
+    QVERIFY(name && watch);
+    QTRY_VERIFY(name->height() > 2 * name->fontMetrics().height());
+    QCOMPARE(watch->size(), watch->sizeHint());
+    QVERIFY(name->geometry().right() < watch->geometry().left());
+}
+
+void TestProjectView::preparesTheDemoWhileShownAndCancelsWhenGone()
+{
+    FakeVideoCache cache;
+    cache.holdPrepare = true;
+    const Project project = demoProject();
+    auto view = std::make_unique<ProjectView>(project, false, ProjectView::ShowVideo(), &cache);
+    QVERIFY(cache.prepareCalls.isEmpty()); // nothing before it is on screen
+    view->show();
+    QTRY_COMPARE(cache.heldCount(), 1);
+    QCOMPARE(cache.prepareCalls.size(), 1);
+    QCOMPARE(cache.prepareCalls.first().source, project.video()->url);
+    QCOMPARE(cache.prepareCalls.first().force, false);
+    QVERIFY(view->isPreparingDemo());
+
+    view.reset();
+    QTRY_COMPARE(cache.heldCount(), 0);
+    QCOMPARE(cache.prepareCalls.size(), 1);
+}
+
+void TestProjectView::projectWithoutDemoPreparesNothing()
+{
+    FakeVideoCache cache;
+    ProjectView view(makeProject("Plain", false, "s", "Qt", "https://a.example.com"), false, {}, &cache);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QVERIFY(cache.prepareCalls.isEmpty());
+    QVERIFY(!view.isPreparingDemo());
+}
+
+void TestProjectView::sameDemoAfterAnUpdateIsNotPreparedAgain()
+{
+    FakeVideoCache cache;
+    cache.holdPrepare = true;
+    Project project = demoProject();
+    ProjectView view(project, false, {}, &cache);
+    view.show();
+    QTRY_COMPARE(cache.heldCount(), 1);
+
+    project.summary = QStringLiteral("A new summary from the server.");
+    view.setProject(project);
+    QCOMPARE(cache.prepareCalls.size(), 1);
+    QCOMPARE(cache.heldCount(), 1);
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("projectSummary"))->text(), project.summary);
+
+    // Another demo replaces the running preparation.
+    project.name = QStringLiteral("Kest Beacon");
+    view.setProject(project);
+    QTRY_COMPARE(cache.prepareCalls.size(), 2);
+    QCOMPARE(cache.prepareCalls.last().source, project.video()->url);
+    QTRY_COMPARE(cache.heldCount(), 1);
+}
+
+void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
+{
+    FakeVideoCache cache;
+    QList<ProjectVideo> shown;
+    ProjectView view(
+        demoProject(), false, [&](const ProjectVideo &video) { shown.append(video); }, &cache);
+    view.resize(800, 600);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    QTest::mouseClick(view.demoButton(), Qt::LeftButton);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), *view.project().video());
+
+    view.openProjectButton()->setFocus();
+    view.setDemoPresented(true);
+    QCOMPARE(QApplication::focusWidget(), view.openProjectButton());
+    view.setDemoPresented(false);
+    QCOMPARE(QApplication::focusWidget(), view.demoButton());
+
+    // Only a closing overlay moves focus.
+    view.openProjectButton()->setFocus();
+    view.setDemoPresented(false);
+    QCOMPARE(QApplication::focusWidget(), view.openProjectButton());
+}
+
+void TestProjectView::rowAndSyncStatus_data()
+{
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("showsUpdating");
+    QTest::addColumn<bool>("showsFailure");
+
+    QTest::newRow("refresh running") << true << false << true << false;
+    QTest::newRow("failed") << false << true << false << true;
+    QTest::newRow("failure remembered while a new pass runs") << true << true << true << false;
+}
+
+void TestProjectView::rowAndSyncStatus()
+{
+    QFETCH(bool, loading);
+    QFETCH(bool, failed);
+    QFETCH(bool, showsUpdating);
+    QFETCH(bool, showsFailure);
+
+    BrowserTest::ModelFixture fixture;
+    fixture.load({makeProject("Saved")});
+    if (failed) {
+        fixture.fetching->setFailure(TransportError(QNetworkReply::HostNotFoundError, "offline"));
+        fixture.clock.advance(2 * 86400);
+        fixture.refresh();
+        QVERIFY(fixture.model->errorMessage());
+    }
+    ProjectSyncStatusView status(fixture.model.get());
+    if (loading) {
+        fixture.clock.advance(2 * 86400);
+        fixture.fetching->setHeld(true);
+        auto pass = fixture.model->refreshProjects({});
+        QTRY_VERIFY(fixture.model->isLoading());
+        QCOMPARE(status.isShowingUpdating(), showsUpdating);
+        QCOMPARE(status.isShowingFailure(), showsFailure);
+        fixture.fetching->release();
+        QCoro::waitFor(std::move(pass));
+        return;
+    }
+    QCOMPARE(status.isShowingUpdating(), showsUpdating);
+    QCOMPARE(status.isShowingFailure(), showsFailure);
+    QCOMPARE(status.findChild<SymbolLabel *>(QStringLiteral("syncFailureLabel"))->text(),
+             QStringLiteral("Couldn’t update projects. Showing saved projects."));
+}
+
+void TestProjectView::snapshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestProjectView::snapshots()
+{
+    QFETCH(bool, dark);
+    FakeVideoCache cache;
+    const QList<Project> projects = BrowserTest::sampleProjects();
+    ProjectView detail(projects[1], false, {}, &cache);
+    detail.resize(820, 640);
+    QVERIFY(!saveSnapshot(&detail, QStringLiteral("project-view"), dark).isEmpty());
+
+    ProjectView work(projects[2], false, {}, &cache);
+    work.resize(820, 560);
+    QVERIFY(!saveSnapshot(&work, QStringLiteral("project-view-work"), dark).isEmpty());
+
+    ProjectRowView row(projects[3]);
+    row.resize(300, row.heightForWidth(300));
+    QVERIFY(!saveSnapshot(&row, QStringLiteral("project-row"), dark).isEmpty());
+}
+
+QTEST_MAIN(TestProjectView)
+#include "tst_project_view.moc"
