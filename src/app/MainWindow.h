@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/MainWindowValue.h"
+
+#include <QMainWindow>
+
+class RootView;
+
+// The main window: titled with the application's name, 1060 × 720 when it opens, never smaller than its
+// root view's minimum of 800 × 600. Its menu bar is filled by the application.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr QSize defaultSize{1060, 720};
+
+    // Takes ownership of `rootView`.
+    explicit MainWindow(RootView *rootView, MainWindowValue value = MainWindowValue::portfolio,
+                        QWidget *parent = nullptr);
+
+    RootView *rootView() const { return m_rootView; }
+    MainWindowValue value() const { return m_value; }
+
+private:
+    RootView *m_rootView;
+    MainWindowValue m_value;
+};

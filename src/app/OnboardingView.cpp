@@ -1,0 +1,169 @@
+#include "app/OnboardingView.h"
+
+#include "app/AccessibleHeading.h"
+#include "app/PortfolioLinks.h"
+#include "style/AppButtonStyle.h"
+#include "style/BrandLogoArtwork.h"
+#include "style/Theme.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFinish, MotionSetting *motion,
+                               QWidget *parent)
+    : QWidget(parent), m_animatesArtwork(animatesArtwork), m_onFinish(std::move(onFinish)), m_motion(motion),
+      m_scenePhase(new ScenePhaseTracker(this, this)), m_artwork(new BrandLogoArtwork(this)),
+      m_subtitle(new QLabel(this)), m_visitWebsite(new QPushButton(tr("Visit Website"), this)),
+      m_exploreProjects(new QPushButton(tr("Explore Projects"), this))
+{
+    setObjectName(QStringLiteral("onboardingView"));
+    Theme::applySurface(this, Surface::window);
+
+    m_artwork->setObjectName(QStringLiteral("onboardingArtwork"));
+    m_artwork->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_artwork->setMinimumSize(0, 0);
+
+    auto *title = new QLabel(tr("Meet Velmora"), this);
+    title->setObjectName(QStringLiteral("onboardingTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(Theme::font(40, QFont::DemiBold));
+    Theme::applyForeground(title, Foreground::primary);
+    markAccessibleHeading(title);
+
+    m_subtitle->setObjectName(QStringLiteral("onboardingSubtitle"));
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    Theme::applyTextStyle(m_subtitle, TextStyle::title3, Foreground::secondary);
+    m_subtitle->setAccessibleName(tr("Explore the apps I’ve built, see them in action,") + QLatin1Char(' ') +
+                                  tr("and discover the ideas behind them."));
+    updateSubtitle();
+
+    // The text part: at most 600 points wide, 36 points below the picture, 32 points from the sides.
+    auto *text = new QWidget(this);
+    text->setObjectName(QStringLiteral("onboardingText"));
+    text->setMaximumWidth(600 + 2 * 32);
+    auto *textLayout = new QVBoxLayout(text);
+    textLayout->setContentsMargins(32, 36, 32, 0);
+    textLayout->setSpacing(16);
+    textLayout->addWidget(title);
+    textLayout->addWidget(m_subtitle);
+
+    m_visitWebsite->setObjectName(QStringLiteral("visitWebsiteButton"));
+    appButtonStyle(m_visitWebsite, AppButtonStyle::secondary);
+    connect(m_visitWebsite, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(PortfolioLinks::website()); });
+
+    m_exploreProjects->setObjectName(QStringLiteral("exploreProjectsButton"));
+    m_exploreProjects->setDefault(true);
+    appButtonStyle(m_exploreProjects, AppButtonStyle::primary);
+    connect(m_exploreProjects, &QPushButton::clicked, this, [this] {
+        if (m_onFinish)
+            m_onFinish();
+    });
+    // Return (and Enter on the keypad) is the default action of the screen, wherever the focus is.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_exploreProjects, &QPushButton::click);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(28, 0, 28, 28);
+    buttons->addWidget(m_visitWebsite, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_exploreProjects, 0, Qt::AlignVCenter);
+
+    // One vertical stack without spacing. The picture grows first (up to its height, set from the
+    // available height); the flexible space of at least 24 points takes the rest and pushes the buttons
+    // to the bottom.
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_artwork, 1);
+    stack->addWidget(text, 0, Qt::AlignHCenter);
+    stack->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    stack->addLayout(buttons);
+    stack->setAlignment(buttons, Qt::AlignHCenter);
+    m_artwork->setMaximumHeight(pictureHeight(height()));
+
+    for (const qreal target : {1.0, 0.0}) {
+        auto *change = new QPropertyAnimation(m_artwork, "pulse", &m_pulse);
+        change->setEndValue(target);
+        change->setDuration(pulseChangeMilliseconds);
+        change->setEasingCurve(easeInOutCurve());
+        m_pulse.addAnimation(change);
+    }
+    m_pulse.setLoopCount(-1);
+
+    connect(m_scenePhase, &ScenePhaseTracker::phaseChanged, this, &OnboardingView::updatePulse);
+    if (m_motion)
+        connect(m_motion, &MotionSetting::reduceMotionChanged, this, &OnboardingView::updatePulse);
+    updatePulse();
+}
+
+int OnboardingView::pictureHeight(int availableHeight)
+{
+    return std::clamp(availableHeight / 2, 0, maximumPictureHeight);
+}
+
+void OnboardingView::setAnimatesArtwork(bool animates)
+{
+    if (m_animatesArtwork == animates)
+        return;
+    m_animatesArtwork = animates;
+    updatePulse();
+}
+
+bool OnboardingView::isPulsing() const
+{
+    return m_pulse.state() == QAbstractAnimation::Running;
+}
+
+void OnboardingView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_artwork->setMaximumHeight(pictureHeight(height()));
+}
+
+void OnboardingView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        updateSubtitle();
+}
+
+void OnboardingView::updatePulse()
+{
+    const bool pulses = m_animatesArtwork && !(m_motion && m_motion->reduceMotion()) &&
+                        m_scenePhase->phase() == ScenePhase::active;
+    if (pulses == isPulsing())
+        return;
+    if (pulses) {
+        m_artwork->setPulse(0);
+        m_pulse.start();
+    } else {
+        m_pulse.stop();
+        m_artwork->setPulse(0);
+    }
+}
+
+void OnboardingView::updateSubtitle()
+{
+    // Two fixed lines with 4 points of extra spacing between them.
+    const int lineHeight = QFontMetrics(m_subtitle->font()).lineSpacing() + 4;
+    m_subtitle->setTextFormat(Qt::RichText);
+    m_subtitle->setText(QStringLiteral("<div style=\"line-height: %1px\">%2<br>%3</div>")
+                            .arg(lineHeight)
+                            .arg(tr("Explore the apps I’ve built, see them in action,").toHtmlEscaped(),
+                                 tr("and discover the ideas behind them.").toHtmlEscaped()));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/MotionSetting.h"
+#include "app/ScenePhase.h"
+
+#include <QPointer>
+#include <QSequentialAnimationGroup>
+#include <QWidget>
+
+#include <functional>
+
+class BrandLogoArtwork;
+class QLabel;
+class QPushButton;
+
+// The welcome screen shown in the main window until onboarding is done: the brand picture, a greeting, one
+// sentence about the application, and two buttons, "Visit Website" (opens the website, leaves the screen
+// as it is) and "Explore Projects" (the Return key too), which calls `onFinish`. The screen keeps no state:
+// the root view decides what finishing means and replaces the screen.
+//
+// The picture takes half of the available height, at most 420 points. It pulses (0 → 1 → 0, 1.8 seconds
+// per change, ease-in-ease-out) while `animatesArtwork` is true, reduce motion is off and the window is
+// active; otherwise it is still, and it starts again from rest when the conditions hold again.
+class OnboardingView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumPictureHeight = 420;
+    static constexpr int pulseChangeMilliseconds = 1800;
+
+    OnboardingView(bool animatesArtwork, std::function<void()> onFinish,
+                   MotionSetting *motion = MotionSetting::shared(), QWidget *parent = nullptr);
+
+    // The picture's height in a screen `availableHeight` points high: half of it, at most 420.
+    static int pictureHeight(int availableHeight);
+
+    bool animatesArtwork() const { return m_animatesArtwork; }
+    void setAnimatesArtwork(bool animates);
+
+    // Whether the picture is pulsing now.
+    bool isPulsing() const;
+
+    BrandLogoArtwork *artwork() const { return m_artwork; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updatePulse();
+    void updateSubtitle();
+
+    bool m_animatesArtwork;
+    std::function<void()> m_onFinish;
+    QPointer<MotionSetting> m_motion;
+    ScenePhaseTracker *m_scenePhase;
+    BrandLogoArtwork *m_artwork;
+    QLabel *m_subtitle;
+    QPushButton *m_visitWebsite;
+    QPushButton *m_exploreProjects;
+    QSequentialAnimationGroup m_pulse;
+};

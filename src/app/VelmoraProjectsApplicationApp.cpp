@@ -1,0 +1,185 @@
+#include "app/VelmoraProjectsApplicationApp.h"
+
+#include "app/AppHelpCommands.h"
+#include "app/AppSettingsCommands.h"
+#include "app/MainWindow.h"
+#include "app/MotionSetting.h"
+#include "app/PersistentFlag.h"
+#include "app/ProjectCommands.h"
+#include "app/RootView.h"
+#include "app/WindowRouter.h"
+#include "projects/Endpoints.h"
+#include "projects/NetworkHTTPClient.h"
+#include "projects/ProjectCache.h"
+#include "projects/ProjectViewModel.h"
+#include "projects/VelmoraBackendService.h"
+#include "style/AppBrand.h"
+#include "style/GeneratedAssetSymbols.h"
+#include "updates/AppUpdateStore.h"
+#include "updates/ApplicationVersion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+VelmoraProjectsApplicationApp::Services VelmoraProjectsApplicationApp::Services::production()
+{
+    Services services;
+    services.makeDefaults = [] { return std::make_shared<SettingsKeyValueStore>(); };
+    services.makeProjectViewModel = [] {
+        auto backend =
+            std::make_shared<VelmoraBackendService>(Endpoints::apiOrigin(), NetworkHTTPClient::shared());
+        // No folder: the default one, with the one-time import of the legacy file.
+        auto cache = std::make_shared<ProjectCache>();
+        return std::make_unique<ProjectViewModel>(std::move(backend), std::move(cache));
+    };
+    services.makeAppUpdates = [](std::shared_ptr<KeyValueStore> defaults) {
+        return AppUpdateStore::createForApplication(std::move(defaults));
+    };
+    return services;
+}
+
+VelmoraProjectsApplicationApp::VelmoraProjectsApplicationApp(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_windows(new WindowRouter(this)),
+      m_projectCommands(new ProjectCommands(this)),
+      m_settingsCommands(new AppSettingsCommands(m_windows, this)),
+      m_helpCommands(new AppHelpCommands(m_windows, this)),
+      m_about(new QAction(tr("About %1").arg(AppBrand::name), this)),
+      m_closeWindow(new QAction(tr("Close Window"), this)),
+      m_quit(new QAction(tr("Quit %1").arg(AppBrand::name), this))
+{
+    m_about->setObjectName(QStringLiteral("aboutCommand"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, &VelmoraProjectsApplicationApp::showAbout);
+
+    m_closeWindow->setObjectName(QStringLiteral("closeWindowCommand"));
+    m_closeWindow->setShortcuts(QKeySequence::Close);
+    m_closeWindow->setMenuRole(QAction::NoRole);
+    connect(m_closeWindow, &QAction::triggered, this, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    });
+
+    m_quit->setObjectName(QStringLiteral("quitCommand"));
+    m_quit->setShortcuts(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    declareWindows();
+}
+
+VelmoraProjectsApplicationApp::~VelmoraProjectsApplicationApp()
+{
+    // The windows hold the owners; they go first.
+    delete m_windows;
+    m_windows = nullptr;
+}
+
+ProjectViewModel *VelmoraProjectsApplicationApp::projectViewModel()
+{
+    if (!m_projectViewModel)
+        m_projectViewModel = m_services.makeProjectViewModel();
+    return m_projectViewModel.get();
+}
+
+AppUpdateStore *VelmoraProjectsApplicationApp::appUpdates()
+{
+    if (!m_appUpdates)
+        m_appUpdates = m_services.makeAppUpdates(defaults());
+    return m_appUpdates.get();
+}
+
+std::shared_ptr<KeyValueStore> VelmoraProjectsApplicationApp::defaults()
+{
+    if (!m_defaults)
+        m_defaults = m_services.makeDefaults();
+    return m_defaults;
+}
+
+PersistentFlag *VelmoraProjectsApplicationApp::hasOnboarded()
+{
+    if (!m_hasOnboarded)
+        m_hasOnboarded = new PersistentFlag(defaults(), hasOnboardedKey, false, this);
+    return m_hasOnboarded;
+}
+
+void VelmoraProjectsApplicationApp::declareWindows()
+{
+    // The main window. The settings, software update and help windows register their factories here under
+    // WindowIdentifier::settings, ::updates and ::help; their menu items are enabled once they do.
+    m_windows->registerWindow(WindowIdentifier::main, [this]() -> QWidget * {
+        const Binding<bool> launchFlag{[this] { return m_showsLaunchAnimation; },
+                                       [this](bool shows) { m_showsLaunchAnimation = shows; }};
+        MotionSetting *motion = m_services.motion ? m_services.motion : MotionSetting::shared();
+        auto *rootView = new RootView(projectViewModel(), appUpdates(), hasOnboarded(), launchFlag, motion);
+        auto *window = new MainWindow(rootView, MainWindowValue::portfolio);
+        installMenus(window->menuBar());
+        return window;
+    });
+}
+
+MainWindow *VelmoraProjectsApplicationApp::openMainWindow(MainWindowValue value)
+{
+    // One value, one window: a request for the value an open window shows brings that window forward.
+    Q_UNUSED(value);
+    return qobject_cast<MainWindow *>(m_windows->open(WindowIdentifier::main));
+}
+
+MainWindow *VelmoraProjectsApplicationApp::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(m_windows->window(WindowIdentifier::main));
+}
+
+void VelmoraProjectsApplicationApp::launch()
+{
+#ifdef Q_OS_MACOS
+    // The application stays when its last window closes; activating it again (the Dock icon) with no
+    // window open brings a main window back.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_windows->openIdentifiers().isEmpty())
+            openMainWindow();
+    });
+#endif
+    openMainWindow();
+}
+
+void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
+{
+    // On macOS the settings, about and quit items move to the application menu by their roles.
+    auto *file = menuBar->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(m_settingsCommands->settingsAction());
+    file->addSeparator();
+    file->addAction(m_closeWindow);
+    file->addAction(m_quit);
+
+    menuBar->addMenu(m_projectCommands->createMenu(menuBar));
+
+    auto *help = menuBar->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(m_helpCommands->helpAction());
+    help->addSeparator();
+    help->addAction(m_about);
+}
+
+void VelmoraProjectsApplicationApp::showAbout()
+{
+    auto *about = new QMessageBox(QApplication::activeWindow());
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowTitle(tr("About %1").arg(AppBrand::name));
+    about->setIconPixmap(
+        assetPixmap(GeneratedAssetSymbols::favicon, QSize(64, 64), about->devicePixelRatioF()));
+    about->setTextFormat(Qt::PlainText);
+    about->setText(AppBrand::name);
+    about->setInformativeText(tr("Version %1 (%2)")
+                                  .arg(ApplicationVersion::currentVersion())
+                                  .arg(ApplicationVersion::currentBuild()) +
+                              QLatin1Char('\n') + AppBrand::credit());
+    about->setStandardButtons(QMessageBox::Ok);
+    about->open();
+}

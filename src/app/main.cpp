@@ -1,0 +1,112 @@
+// Velmora’s Duvazuda: the entry point. Everything else lives in the duvazuda_ui library.
+
+#include "app/AppCommandLine.h"
+#include "app/VelmoraProjectsApplicationApp.h"
+#include "projects/Endpoints.h"
+#include "style/AppBrand.h"
+#include "style/GeneratedAssetSymbols.h"
+#include "style/Theme.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Whether a window can be shown at all (a message box needs one).
+bool hasDisplay()
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+// The colour scheme on desktops whose platform integration gives Qt no palette of its own (everything on
+// Linux but KDE Plasma): the application's own light or dark palette. DUVAZUDA_APPEARANCE=light|dark
+// chooses; otherwise a GTK theme named "…dark" means dark.
+void applyColourScheme()
+{
+    const QString requested = qEnvironmentVariable("DUVAZUDA_APPEARANCE").trimmed().toLower();
+    bool dark = false;
+    if (requested == QLatin1String("dark") || requested == QLatin1String("light")) {
+        dark = requested == QLatin1String("dark");
+    } else {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+        if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+            return;
+        dark = qEnvironmentVariable("GTK_THEME").contains(QLatin1String("dark"), Qt::CaseInsensitive);
+#else
+        return;
+#endif
+    }
+    QApplication::setPalette(Theme::palette(dark));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString program = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("duvazuda");
+
+    switch (AppCommandLine::parse(arguments).action) {
+    case AppCommandLine::Action::showHelp:
+        print(stdout, AppCommandLine::helpText(program));
+        return 0;
+    case AppCommandLine::Action::showVersion:
+        print(stdout, AppCommandLine::versionText() + QLatin1Char('\n'));
+        return 0;
+    case AppCommandLine::Action::run:
+        break;
+    }
+
+    // Video frames are converted on the CPU, which is fast only with raster widgets; this must be set
+    // before the application object exists.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    // The bundle identifier velmora-apple.VelmoraProjectsApplication names the defaults and folders.
+    QApplication::setOrganizationName(QStringLiteral("velmora-apple"));
+    QApplication::setOrganizationDomain(QStringLiteral("velmora-apple"));
+    QApplication::setApplicationName(QStringLiteral("VelmoraProjectsApplication"));
+    QApplication::setApplicationVersion(QStringLiteral(DUVAZUDA_VERSION));
+
+    const Origins origins = Origins::fromEnvironment();
+    if (const auto problem = origins.validationError()) {
+        const QString message =
+            QStringLiteral("%1 can’t start: %2\n"
+                           "Set DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN to http(s) origins with "
+                           "different hosts, or unset them to use the built-in ones.")
+                .arg(AppBrand::name, *problem);
+        print(stderr, message + QLatin1Char('\n'));
+        if (hasDisplay()) {
+            QApplication application(argc, argv);
+            QMessageBox box(QMessageBox::Critical, AppBrand::name, message, QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
+        return 1;
+    }
+    Endpoints::setCurrent(origins);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(AppBrand::name);
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora-apple.VelmoraProjectsApplication"));
+    QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
+    applyColourScheme();
+
+    VelmoraProjectsApplicationApp app;
+    app.launch();
+    return application.exec();
+}
