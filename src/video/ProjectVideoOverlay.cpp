@@ -138,7 +138,8 @@ private:
 
 namespace {
 
-// The card: a rounded rectangle of the window's material with a faint inner border.
+// The card: a rounded rectangle of the window's material with a faint inner border. Qt cannot blur what lies
+// behind a widget, so the material is opaque: see-through without the blur reads as a glitch.
 class OverlayCard : public QWidget {
 public:
     using QWidget::QWidget;
@@ -149,8 +150,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette &colours = palette();
-        QColor material = Theme::cardBackground(colours);
-        material.setAlphaF(0.97f);
+        const QColor material = Theme::cardBackground(colours);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), cardCornerRadius, cardCornerRadius);
         painter.fillPath(shape, material);
@@ -243,7 +243,8 @@ private:
 } // namespace
 
 ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourceFrame, QSizeF availableSize,
-                                         std::function<void()> onDismiss, QWidget *parent, VideoCaching *cache)
+                                         std::function<void()> onDismiss, QWidget *parent,
+                                         VideoCaching *cache)
     : QWidget(parent), m_video(video), m_sourceFrame(sourceFrame), m_availableSize(availableSize),
       m_onDismiss(std::move(onDismiss)), m_reduceMotion(MotionPreference::reduceMotion()),
       m_card(new OverlayCard(this)), m_effect(new CardTransitionEffect(m_card)),
@@ -272,7 +273,8 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     connect(m_closeButton, &QToolButton::clicked, this, &ProjectVideoOverlay::closeDemo);
 
     VideoCaching &videoCache = cache ? *cache : static_cast<VideoCaching &>(ProjectVideoCache::shared());
-    m_videoView = new ProjectVideoView(video, false, true, [this] { closeDemo(); }, videoCache, m_card);
+    m_videoView = new ProjectVideoView(
+        video, false, true, [this] { closeDemo(); }, videoCache, m_card);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(headerSpacing);
@@ -314,7 +316,8 @@ ProjectVideoOverlay::~ProjectVideoOverlay()
 qreal ProjectVideoOverlay::cardWidth(const QSizeF &availableSize)
 {
     const qreal byWidth = std::max<qreal>(availableSize.width() - 64, 280);
-    const qreal byHeight = std::max<qreal>(availableSize.height() - 160, 120) * videoAspectRatio + 2 * cardMargin;
+    const qreal byHeight =
+        std::max<qreal>(availableSize.height() - 160, 120) * videoAspectRatio + 2 * cardMargin;
     return std::min({byWidth, byHeight, qreal(900)});
 }
 
@@ -357,7 +360,8 @@ QPointF ProjectVideoOverlay::cardOffset() const
 {
     if (m_reduceMotion || m_sourceFrame.isEmpty())
         return {};
-    const QPointF start = m_sourceFrame.center() - QPointF(m_availableSize.width() / 2, m_availableSize.height() / 2);
+    const QPointF start =
+        m_sourceFrame.center() - QPointF(m_availableSize.width() / 2, m_availableSize.height() / 2);
     return start * (1 - m_expansion);
 }
 
@@ -494,8 +498,8 @@ const QImage &ProjectVideoOverlay::shadowImage()
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0, int(std::lround(255 * shadowOpacity))));
-            painter.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(m_shadowCardSize)), cardCornerRadius,
-                                    cardCornerRadius);
+            painter.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(m_shadowCardSize)),
+                                    cardCornerRadius, cardCornerRadius);
         }
         blurAlpha(image, sigma);
         m_shadow = image;
@@ -553,8 +557,8 @@ void ProjectVideoOverlay::keyPressEvent(QKeyEvent *event)
     bool exitCommand = event->key() == Qt::Key_Escape && plain;
 #ifdef Q_OS_MACOS
     // Command-period, the other exit command.
-    exitCommand = exitCommand ||
-                  (event->key() == Qt::Key_Period && (event->modifiers() & blockingModifiers) == Qt::ControlModifier);
+    exitCommand = exitCommand || (event->key() == Qt::Key_Period &&
+                                  (event->modifiers() & blockingModifiers) == Qt::ControlModifier);
 #endif
     if (exitCommand) {
         event->accept();
@@ -600,7 +604,8 @@ bool ProjectVideoOverlay::focusNextPrevChild(bool next)
 {
     // Tab cycles through the overlay's own controls only.
     QList<QWidget *> chain;
-    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
         if (isAncestorOf(widget) && widget->window() == window() && widget->isVisibleTo(this) &&
             widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
             chain << widget;

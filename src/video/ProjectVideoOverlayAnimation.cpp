@@ -81,8 +81,10 @@ void SpringAnimation::animateTo(qreal target)
         emit logicallyComplete();
         return;
     }
-    if (state() != Running)
+    if (state() == Stopped)
         start();
+    else if (state() == Paused)
+        resume();
 }
 
 void SpringAnimation::advance(qreal seconds)

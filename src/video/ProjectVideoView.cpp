@@ -45,7 +45,8 @@ bool isFileSystemFailure(const std::exception_ptr &failure)
 // while it is visible.
 class VideoBusyIndicator : public QWidget {
 public:
-    explicit VideoBusyIndicator(QWidget *parent = nullptr) : QWidget(parent), m_turn(new QVariantAnimation(this))
+    explicit VideoBusyIndicator(QWidget *parent = nullptr)
+        : QWidget(parent), m_turn(new QVariantAnimation(this))
     {
         setFixedSize(28, 28);
         m_turn->setStartValue(0);
@@ -258,8 +259,9 @@ void ProjectVideoView::resizeEvent(QResizeEvent *event)
 void ProjectVideoView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-        m_failureSymbol->setPixmap(symbolIcon(QStringLiteral("wifi.exclamationmark"))
-                                       .pixmap(QSize(failureSymbolSize, failureSymbolSize), devicePixelRatioF()));
+        m_failureSymbol->setPixmap(
+            symbolIcon(QStringLiteral("wifi.exclamationmark"))
+                .pixmap(QSize(failureSymbolSize, failureSymbolSize), devicePixelRatioF()));
     }
     QWidget::changeEvent(event);
 }

@@ -34,8 +34,8 @@ public:
     enum class Playback { preparing, ready, failed };
     Q_ENUM(Playback)
 
-    ProjectVideoView(const ProjectVideo &video, bool playsVideo, bool preparesVideo, std::function<void()> onDismiss,
-                     VideoCaching &cache, QWidget *parent = nullptr);
+    ProjectVideoView(const ProjectVideo &video, bool playsVideo, bool preparesVideo,
+                     std::function<void()> onDismiss, VideoCaching &cache, QWidget *parent = nullptr);
     ~ProjectVideoView() override;
 
     const ProjectVideo &video() const { return m_video; }

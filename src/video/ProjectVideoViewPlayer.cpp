@@ -5,7 +5,8 @@
 #include <QVideoSink>
 
 MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QObject *parent)
-    : ProjectVideoPlayer(parent), m_source(source), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
+    : ProjectVideoPlayer(parent), m_source(source), m_player(new QMediaPlayer(this)),
+      m_audio(new QAudioOutput(this))
 {
     m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaVideoPlayer::updateStatus);
@@ -15,8 +16,9 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QObject *parent)
             updateStatus();
         }
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        emit playingChanged(state == QMediaPlayer::PlayingState);
+    });
     connect(m_player, &QMediaPlayer::positionChanged, this, &ProjectVideoPlayer::positionChanged);
     connect(m_player, &QMediaPlayer::durationChanged, this, &ProjectVideoPlayer::durationChanged);
     m_player->setSource(source);

@@ -17,9 +17,9 @@ class ProjectVideoPlayer : public QObject {
 
 public:
     enum class Status {
-        loading,  // not yet known whether the recording plays
-        ready,    // the recording loaded (playing, paused, buffering or at its end)
-        failed,   // the recording could not be opened or decoded
+        loading, // not yet known whether the recording plays
+        ready,   // the recording loaded (playing, paused, buffering or at its end)
+        failed,  // the recording could not be opened or decoded
     };
     Q_ENUM(Status)
 

@@ -40,7 +40,10 @@ QString formatTime(qint64 milliseconds)
     const qint64 minutes = (seconds / 60) % 60;
     const qint64 rest = seconds % 60;
     if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
@@ -130,12 +133,12 @@ protected:
                 for (const int sy : {-1, 1}) {
                     const QPointF corner = c + QPointF(sx * outer, sy * outer);
                     if (enter) {
-                        painter.drawPolyline(QPolygonF{corner - QPointF(sx * arm, 0), corner,
-                                                       corner - QPointF(0, sy * arm)});
+                        painter.drawPolyline(
+                            QPolygonF{corner - QPointF(sx * arm, 0), corner, corner - QPointF(0, sy * arm)});
                     } else {
                         const QPointF inner = c + QPointF(sx * (outer - arm), sy * (outer - arm));
-                        painter.drawPolyline(QPolygonF{inner + QPointF(sx * arm, 0), inner,
-                                                       inner + QPointF(0, sy * arm)});
+                        painter.drawPolyline(
+                            QPolygonF{inner + QPointF(sx * arm, 0), inner, inner + QPointF(0, sy * arm)});
                     }
                 }
             }
@@ -171,7 +174,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 70));
         painter.drawRoundedRect(track, 2, 2);
-        const qreal fraction = maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
+        const qreal fraction =
+            maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
         QRectF played = track;
         played.setWidth(track.width() * fraction);
         painter.setBrush(QColor(255, 255, 255, 225));
@@ -213,7 +217,8 @@ protected:
 private:
     void seekTo(qreal x)
     {
-        const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), qRound(x - 5), std::max(width() - 10, 1));
+        const int value =
+            QStyle::sliderValueFromPosition(minimum(), maximum(), qRound(x - 5), std::max(width() - 10, 1));
         setSliderPosition(value);
         emit sliderMoved(value);
     }
@@ -238,8 +243,8 @@ protected:
 
 DismissiblePlayerView::DismissiblePlayerView(QWidget *parent)
     : QWidget(parent), m_frames(new VideoFrameView(this)), m_bar(new VideoControlBar(this)),
-      m_playButton(new VideoControlButton(VideoControlButton::Glyph::play, m_bar)), m_elapsed(new QLabel(m_bar)),
-      m_slider(new VideoPositionSlider(m_bar)), m_remaining(new QLabel(m_bar)),
+      m_playButton(new VideoControlButton(VideoControlButton::Glyph::play, m_bar)),
+      m_elapsed(new QLabel(m_bar)), m_slider(new VideoPositionSlider(m_bar)), m_remaining(new QLabel(m_bar)),
       m_fullScreenButton(new VideoControlButton(VideoControlButton::Glyph::enterFullScreen, m_bar)),
       m_hideTimer(new QTimer(this))
 {
@@ -326,7 +331,8 @@ void DismissiblePlayerView::setPlayer(ProjectVideoPlayer *player)
     m_frames->clear();
     if (m_player) {
         m_player->setVideoSink(m_frames->videoSink());
-        connect(m_player, &ProjectVideoPlayer::playingChanged, this, &DismissiblePlayerView::updatePlayingState);
+        connect(m_player, &ProjectVideoPlayer::playingChanged, this,
+                &DismissiblePlayerView::updatePlayingState);
         connect(m_player, &ProjectVideoPlayer::positionChanged, this, &DismissiblePlayerView::updatePosition);
         connect(m_player, &ProjectVideoPlayer::durationChanged, this, &DismissiblePlayerView::updatePosition);
     }
@@ -519,7 +525,8 @@ void DismissiblePlayerView::updatePlayingState()
 void DismissiblePlayerView::updatePosition()
 {
     const qint64 duration = m_player ? std::max<qint64>(m_player->duration(), 0) : 0;
-    const qint64 position = m_player ? std::clamp<qint64>(m_player->position(), 0, std::max<qint64>(duration, 0)) : 0;
+    const qint64 position =
+        m_player ? std::clamp<qint64>(m_player->position(), 0, std::max<qint64>(duration, 0)) : 0;
     m_slider->setEnabled(duration > 0);
     if (!m_slider->isSliderDown()) {
         const QSignalBlocker blocker(m_slider);

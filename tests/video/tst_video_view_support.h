@@ -104,7 +104,8 @@ inline QVideoFrame sampleVideoFrame(const QSize &size = QSize(640, 360))
         sky.setColorAt(1, QColor(0xff, 0x77, 0x4d));
         painter.fillRect(image.rect(), sky);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF pane(size.width() * 0.14, size.height() * 0.16, size.width() * 0.72, size.height() * 0.68);
+        const QRectF pane(size.width() * 0.14, size.height() * 0.16, size.width() * 0.72,
+                          size.height() * 0.68);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(20, 22, 28, 235));
         painter.drawRoundedRect(pane, 10, 10);
@@ -112,9 +113,9 @@ inline QVideoFrame sampleVideoFrame(const QSize &size = QSize(640, 360))
         for (int line = 0; line < 9; ++line) {
             painter.setBrush(code[line % 3]);
             const qreal indent = (line % 4) * 18.0;
-            painter.drawRoundedRect(QRectF(pane.left() + 24 + indent, pane.top() + 28 + line * 22,
-                                           80 + (line * 37) % 160, 8),
-                                    4, 4);
+            painter.drawRoundedRect(
+                QRectF(pane.left() + 24 + indent, pane.top() + 28 + line * 22, 80 + (line * 37) % 160, 8), 4,
+                4);
         }
     }
     QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888));

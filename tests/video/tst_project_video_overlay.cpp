@@ -1,0 +1,437 @@
+#include "tst_video_view_support.h"
+
+#include "support/FakeVideoCache.h"
+#include "support/ui/WidgetSnapshot.h"
+
+#include "async/Failure.h"
+#include "style/AppButtonStyle.h"
+#include "style/Theme.h"
+#include "video/ProjectVideoOverlay.h"
+#include "video/ProjectVideoOverlayAnimation.h"
+#include "video/ProjectVideoView.h"
+#include "video/ProjectVideoViewSurface.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QUrl remoteURL(QStringLiteral("https://www.duvazuda.example/videos/Tessera.mp4"));
+const QUrl cachedURL = QUrl::fromLocalFile(QStringLiteral("/tmp/videos-v1/tessera.mp4"));
+const ProjectVideo video{QStringLiteral("Tessera — a tiling window manager for people who like keyboards"),
+                         remoteURL};
+
+// A stand-in for the browser: a sidebar, a detail column with a "Watch Demo" button, and the overlay over
+// all of it.
+struct Host {
+    FakeVideoCache cache;
+    FakePlayers players;
+    int dismissals = 0;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPushButton *demoButton = nullptr;
+    QPointer<ProjectVideoOverlay> overlay;
+
+    explicit Host(const QSize &size = QSize(1060, 720))
+    {
+        window->resize(size);
+        auto *row = new QHBoxLayout(window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSizeConstraint(QLayout::SetNoConstraint); // small areas too
+        auto *sidebar = new QListWidget;
+        sidebar->addItems(
+            {QStringLiteral("Tessera"), QStringLiteral("Lumen Notes"), QStringLiteral("Quill")});
+        sidebar->setFixedWidth(260);
+        row->addWidget(sidebar);
+        auto *detail = new QVBoxLayout;
+        detail->setContentsMargins(32, 32, 32, 32);
+        auto *title = new QLabel(QStringLiteral("Tessera"));
+        Theme::applyTextStyle(title, TextStyle::largeTitle);
+        detail->addWidget(title);
+        auto *summary = new QLabel(QStringLiteral("A tiling window manager for people who like keyboards."));
+        Theme::applyTextStyle(summary, TextStyle::body, Foreground::secondary);
+        detail->addWidget(summary);
+        demoButton = new QPushButton(QStringLiteral("Watch Demo"));
+        appButtonStyle(demoButton, AppButtonStyle::primary);
+        detail->addWidget(demoButton, 0, Qt::AlignLeft);
+        detail->addStretch();
+        row->addLayout(detail, 1);
+    }
+    ~Host() { window.reset(); }
+
+    ProjectVideoOverlay *open(bool reduceMotion, std::optional<QRectF> source = std::nullopt)
+    {
+        window->show();
+        window->layout()->activate();
+        const QRectF frame = source.value_or(
+            QRectF(demoButton->mapTo(window.get(), QPoint(0, 0)), QSizeF(demoButton->size())));
+        overlay = new ProjectVideoOverlay(
+            video, frame, QSizeF(window->size()),
+            [this] {
+                ++dismissals;
+                overlay->deleteLater(); // what the browser does
+            },
+            window.get(), &cache);
+        overlay->setReduceMotion(reduceMotion);
+        overlay->videoView()->setPlayerFactory(players.factory());
+        overlay->show();
+        return overlay;
+    }
+};
+
+} // namespace
+
+class TestProjectVideoOverlay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cardWidthFollowsTheArea_data();
+    void cardWidthFollowsTheArea();
+    void cardStartsOnTheSourceButton_data();
+    void cardStartsOnTheSourceButton();
+    void opensThenPlaysWithFocusOnClose_data();
+    void opensThenPlaysWithFocusOnClose();
+    void closesOnce_data();
+    void closesOnce();
+    void closingDuringOpeningNeverPlays_data();
+    void closingDuringOpeningNeverPlays();
+    void escapeInFullScreenLeavesFullScreenOnly();
+    void springFollowsItsParameters();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TestProjectVideoOverlay::initTestCase()
+{
+    // The overlay reads its default from the environment; the tests choose explicitly per case.
+    QCOMPARE(MotionPreference::reduceMotion(), qgetenv("DUVAZUDA_REDUCE_MOTION") == "1");
+}
+
+void TestProjectVideoOverlay::cardWidthFollowsTheArea_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<qreal>("width");
+    QTest::newRow("1200 × 800: the 900 ceiling") << QSize(1200, 800) << 900.0;
+    QTest::newRow("700 × 500: the width term") << QSize(700, 500) << 636.0;
+    QTest::newRow("300 × 250: both raised, the height term wins") << QSize(300, 250) << 120 * 16.0 / 9.0 + 40;
+    QTest::newRow("1060 × 520: the height term") << QSize(1060, 520) << 360 * 16.0 / 9.0 + 40;
+}
+
+void TestProjectVideoOverlay::cardWidthFollowsTheArea()
+{
+    QFETCH(QSize, area);
+    QFETCH(qreal, width);
+    QVERIFY(std::abs(ProjectVideoOverlay::cardWidth(QSizeF(area)) - width) < 1e-9);
+
+    // The card as laid out: that width, centred, and the player 16:9 within its 20-point margins.
+    Host host(area);
+    ProjectVideoOverlay *overlay = host.open(true);
+    QCOMPARE(host.window->size(), area);
+    QCOMPARE(overlay->geometry(), host.window->rect());
+    QWidget *card = overlay->card();
+    QCOMPARE(card->width(), int(std::lround(width)));
+    QVERIFY(std::abs(card->geometry().center().x() - area.width() / 2) <= 1);
+    QVERIFY(std::abs(card->geometry().center().y() - area.height() / 2) <= 1);
+    QVERIFY(card->height() <= area.height());
+    const QRect player = overlay->videoView()->geometry();
+    QCOMPARE(player.width(), card->width() - 40);
+    QVERIFY(std::abs(player.height() - player.width() * 9.0 / 16.0) <= 1);
+
+    // The card follows its parent's size.
+    host.window->resize(1200, 800);
+    QTRY_COMPARE(overlay->card()->width(), 900);
+    QCOMPARE(overlay->availableSize(), QSizeF(1200, 800));
+}
+
+void TestProjectVideoOverlay::cardStartsOnTheSourceButton_data()
+{
+    QTest::addColumn<QRectF>("source");
+    QTest::addColumn<qreal>("scale");
+    // In a 1200 × 800 area: the card is 900 wide and centred at (600, 400).
+    QTest::newRow("no source button: 0.85 at the centre") << QRectF() << 0.85;
+    QTest::newRow("narrow button (20 of 900): raised to 0.08") << QRectF(100, 600, 20, 30) << 0.08;
+    QTest::newRow("wide button: at most 0.35") << QRectF(300, 80, 600, 40) << 0.35;
+    QTest::newRow("ordinary button: its width over the card's") << QRectF(340, 210, 180, 30) << 0.2;
+}
+
+void TestProjectVideoOverlay::cardStartsOnTheSourceButton()
+{
+    QFETCH(QRectF, source);
+    QFETCH(qreal, scale);
+    QVERIFY(qFuzzyCompare(ProjectVideoOverlay::collapsedScale(source, 900), scale));
+
+    const QPointF towardsButton =
+        source.isEmpty() ? QPointF() : source.center() - QPointF(600, 400); // card centre onto the button
+
+    for (const bool reduceMotion : {false, true}) {
+        Host host(QSize(1200, 800));
+        host.window->show();
+        ProjectVideoOverlay overlay(
+            video, source, QSizeF(1200, 800), [] {}, host.window.get(), &host.cache);
+        overlay.setReduceMotion(reduceMotion);
+        QVERIFY(qFuzzyCompare(overlay.collapsedScale(), scale));
+        // Created: on the button, scaled down, invisible; with reduce motion neither moved nor scaled.
+        QVERIFY(!overlay.isExpanded());
+        QCOMPARE(overlay.cardOpacity(), 0.0);
+        QCOMPARE(overlay.backdropOpacity(), 0.0);
+        QVERIFY(qFuzzyCompare(overlay.cardScale(), reduceMotion ? 1.0 : scale));
+        QCOMPARE(overlay.cardOffset(), reduceMotion ? QPointF() : towardsButton);
+    }
+}
+
+void TestProjectVideoOverlay::opensThenPlaysWithFocusOnClose_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("spring") << false;
+    QTest::newRow("reduce motion") << true;
+}
+
+void TestProjectVideoOverlay::opensThenPlaysWithFocusOnClose()
+{
+    QFETCH(bool, reduceMotion);
+    Host host;
+    host.cache.cachedFileResult = cachedURL;
+    host.cache.prepareResult = cachedURL;
+    host.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(host.window.get()));
+    ProjectVideoOverlay *overlay = host.open(reduceMotion);
+    QSignalSpy requested(overlay, &ProjectVideoOverlay::playbackRequestedChanged);
+
+    // Opening: preparation already ran, the video waits for the card.
+    QVERIFY(overlay->isExpanded());
+    QTRY_COMPARE(overlay->videoView()->playback(), ProjectVideoView::Playback::ready);
+    QCOMPARE(host.players.totalPlays(), 0);
+
+    QTRY_VERIFY(overlay->playbackRequested());
+    QCOMPARE(requested.size(), 1);
+    QVERIFY(host.players.last()->isPlaying());
+    QCOMPARE(QApplication::focusWidget(), overlay->closeButton());
+    QTRY_VERIFY(!overlay->isAnimating());
+    QCOMPARE(overlay->expansion(), 1.0);
+    QCOMPARE(overlay->cardScale(), 1.0);
+    QCOMPARE(overlay->cardOffset(), QPointF());
+    QVERIFY(qFuzzyCompare(overlay->backdropOpacity(), 0.38));
+    QVERIFY(!overlay->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // The close button and its texts.
+    QToolButton *close = overlay->closeButton();
+    QCOMPARE(close->text(), QStringLiteral("Close Demo"));
+    QCOMPARE(close->toolTip(), QStringLiteral("Close demo (Escape)"));
+
+    // Tab stays inside the overlay.
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
+void TestProjectVideoOverlay::closesOnce_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("Escape twice") << "escape"
+                                  << "escape";
+    QTest::newRow("close button, then Escape") << "button"
+                                               << "escape";
+    QTest::newRow("backdrop click, then the close button") << "backdrop"
+                                                           << "button";
+    QTest::newRow("QWidget::close twice") << "close"
+                                          << "close";
+    QTest::newRow("Escape on the player, then Escape") << "player"
+                                                       << "escape";
+}
+
+void TestProjectVideoOverlay::closesOnce()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(overlay->playbackRequested());
+    FakeVideoPlayer *player = host.players.last();
+    QVERIFY(player->isPlaying());
+
+    const auto act = [&](const QString &how) {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(overlay->closeButton(), Qt::Key_Escape);
+        else if (how == QLatin1String("button"))
+            QTest::mouseClick(overlay->closeButton(), Qt::LeftButton);
+        else if (how == QLatin1String("backdrop"))
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(8, 8));
+        else if (how == QLatin1String("close"))
+            overlay->close();
+        else if (how == QLatin1String("player"))
+            QTest::keyClick(overlay->videoView()->playerView(), Qt::Key_Escape);
+    };
+    act(first);
+    QVERIFY(overlay->isClosing());
+    QVERIFY(!overlay->playbackRequested());
+    QVERIFY(!player->isPlaying()); // paused at once
+    QVERIFY(overlay->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    act(second);
+
+    QTRY_COMPARE(host.dismissals, 1);
+    QTRY_VERIFY(!host.overlay); // removed by the host
+    QCoreApplication::processEvents();
+    QCOMPARE(host.dismissals, 1);
+}
+
+void TestProjectVideoOverlay::closingDuringOpeningNeverPlays_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<bool>("hasCopy");
+    QTest::newRow("spring, copy ready while opening") << false << true;
+    QTest::newRow("spring, download ends after closing") << false << false;
+    QTest::newRow("reduce motion, copy ready while opening") << true << true;
+    QTest::newRow("reduce motion, download ends after closing") << true << false;
+}
+
+void TestProjectVideoOverlay::closingDuringOpeningNeverPlays()
+{
+    QFETCH(bool, reduceMotion);
+    QFETCH(bool, hasCopy);
+    Host host;
+    if (hasCopy)
+        host.cache.cachedFileResult = cachedURL;
+    host.cache.prepareResult = cachedURL;
+    host.cache.holdPrepare = true;
+    ProjectVideoOverlay *overlay = host.open(reduceMotion);
+    QSignalSpy requested(overlay, &ProjectVideoOverlay::playbackRequestedChanged);
+    QTRY_COMPARE(host.cache.heldCount(), 1); // preparing during the opening
+    QVERIFY(overlay->isAnimating());
+
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    QVERIFY(overlay->isClosing());
+    host.cache.releasePrepare();
+    QTRY_COMPARE(host.dismissals, 1);
+    QTRY_VERIFY(!host.overlay);
+
+    QCOMPARE(requested.size(), 0);
+    QCOMPARE(host.players.totalPlays(), 0);
+}
+
+void TestProjectVideoOverlay::escapeInFullScreenLeavesFullScreenOnly()
+{
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(overlay->playbackRequested());
+    DismissiblePlayerView *surface = overlay->videoView()->playerView();
+    QTest::mouseClick(surface->findChild<QAbstractButton *>(QStringLiteral("fullScreenButton")),
+                      Qt::LeftButton);
+    QVERIFY(surface->isInFullScreen());
+
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QVERIFY(!surface->isInFullScreen());
+    QVERIFY(!overlay->isClosing());
+    QVERIFY(host.players.last()->isPlaying());
+
+    // Escape with a modifier is not the exit command.
+    QTest::keyClick(overlay->closeButton(), Qt::Key_Escape, Qt::ControlModifier);
+    QVERIFY(!overlay->isClosing());
+
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QVERIFY(overlay->isClosing());
+    QTRY_COMPARE(host.dismissals, 1);
+}
+
+void TestProjectVideoOverlay::springFollowsItsParameters()
+{
+    SpringAnimation spring(0.38, 0.86);
+    QVERIFY(std::abs(spring.stiffness() - 273.4) < 0.1);
+    QVERIFY(std::abs(spring.damping() - 28.44) < 0.01);
+
+    // Driven frame by frame (60 per second) without a clock.
+    QSignalSpy logical(&spring, &SpringAnimation::logicallyComplete);
+    QSignalSpy finished(&spring, &QAbstractAnimation::finished);
+    spring.setValue(0);
+    spring.animateTo(1);
+    spring.pause();
+    int logicalFrame = -1;
+    int settledFrame = -1;
+    qreal highest = 0;
+    for (int frame = 1; frame <= 120 && settledFrame < 0; ++frame) {
+        spring.setCurrentTime(frame * 1000 / 60);
+        highest = std::max(highest, spring.value());
+        if (logicalFrame < 0 && !logical.isEmpty())
+            logicalFrame = frame;
+        if (!finished.isEmpty())
+            settledFrame = frame;
+    }
+    QCOMPARE(logical.size(), 1);
+    // Within 1 % after about 0.28 s; settled (and exactly at the target) by about 0.55 s.
+    QVERIFY2(logicalFrame >= 15 && logicalFrame <= 19, qPrintable(QString::number(logicalFrame)));
+    QVERIFY2(settledFrame >= 28 && settledFrame <= 40, qPrintable(QString::number(settledFrame)));
+    QCOMPARE(spring.value(), 1.0);
+    QVERIFY(highest < 1.01); // damping 0.86 barely overshoots
+
+    // Retargeting keeps the velocity: reversed in mid-flight, the value first goes on rising.
+    QSignalSpy logicalAgain(&spring, &SpringAnimation::logicallyComplete);
+    spring.setValue(0);
+    spring.animateTo(1);
+    spring.pause();
+    spring.setCurrentTime(100);
+    const qreal before = spring.value();
+    QVERIFY(spring.velocity() > 1);
+    spring.animateTo(0);
+    spring.pause();
+    spring.setCurrentTime(116);
+    QVERIFY(spring.value() > before);
+    for (int time = 132; time < 2000 && spring.state() != QAbstractAnimation::Stopped; time += 16)
+        spring.setCurrentTime(time);
+    QCOMPARE(spring.value(), 0.0);
+    QCOMPARE(logicalAgain.size(), 1); // only the final target completes
+}
+
+void TestProjectVideoOverlay::snapshots_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {false, true}) {
+        for (const char *state : {"opening", "open", "failed", "narrow"})
+            QTest::addRow("%s%s", state, dark ? " dark" : "") << QString::fromLatin1(state) << dark;
+    }
+}
+
+void TestProjectVideoOverlay::snapshots()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    const ScopedColorScheme scheme(dark);
+
+    Host host(state == QLatin1String("narrow") ? QSize(700, 500) : QSize(1060, 720));
+    host.cache.prepareResult = cachedURL;
+    if (state == QLatin1String("failed"))
+        host.cache.prepareError = std::make_exception_ptr(TransportError(
+            QNetworkReply::HostNotFoundError, QStringLiteral("The Internet connection is offline.")));
+    if (state == QLatin1String("opening"))
+        host.cache.holdPrepare = true;
+    ProjectVideoOverlay *overlay = host.open(state != QLatin1String("opening"));
+    if (state == QLatin1String("opening")) {
+        QTRY_VERIFY(overlay->expansion() > 0.45);
+    } else {
+        QTRY_VERIFY(!overlay->isAnimating());
+        if (state == QLatin1String("failed"))
+            QTRY_COMPARE(overlay->videoView()->playback(), ProjectVideoView::Playback::failed);
+        else
+            QTRY_VERIFY(host.players.last() && host.players.last()->sink);
+        if (host.players.last())
+            host.players.last()->sink->setVideoFrame(sampleVideoFrame(QSize(1280, 720)));
+    }
+    const QString path =
+        saveSnapshot(host.window.get(), QStringLiteral("project-video-overlay-") + state, dark);
+    QVERIFY(!path.isEmpty());
+}
+
+QTEST_MAIN(TestProjectVideoOverlay)
+#include "tst_project_video_overlay.moc"
