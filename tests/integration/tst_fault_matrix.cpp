@@ -1,0 +1,410 @@
+// Every fault the development website can inject, for each of the three things the application
+// fetches (the project list, a demo video, the release feed), driven through the production
+// transport, clients and owners. Each row checks the outcome the client gives and that nothing on
+// disk was lost, added or half-written: the project cache keeps its file, the video cache its
+// folder, and an older copy of the video or an earlier release stays usable.
+
+#include "IntegrationSupport.h"
+#include "support/LoopbackSite.h"
+#include "support/MemoryKeyValueStore.h"
+#include "support/TestClock.h"
+
+#include "async/Sleep.h"
+#include "projects/CachedProjects.h"
+#include "projects/Endpoints.h"
+#include "projects/NetworkHTTPClient.h"
+#include "projects/ProjectCache.h"
+#include "projects/ProjectViewModel.h"
+#include "projects/ReferenceDate.h"
+#include "projects/VelmoraBackendService.h"
+#include "updates/AppUpdateService.h"
+#include "updates/AppUpdateStore.h"
+#include "video/ProjectVideoCache.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace integration;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Target { projects, video, feed };
+
+struct TargetInfo {
+    const char *name;
+    QString path;
+    qint64 ceiling;
+    std::chrono::milliseconds timeout;
+};
+
+TargetInfo info(Target target)
+{
+    switch (target) {
+    case Target::projects:
+        return {"project list", QStringLiteral("/projects"), VelmoraBackendService::maxResponseSize,
+                VelmoraBackendService::requestTimeout};
+    case Target::video:
+        return {"video", QStringLiteral("/videos/Tessera.mp4"), ProjectVideoCache::maximumVideoSize,
+                ProjectVideoCache::requestTimeout};
+    case Target::feed:
+        break;
+    }
+    return {"release feed", QStringLiteral("/downloads/latest.json"), AppUpdateService::maximumFeedSize,
+            AppUpdateService::requestTimeout};
+}
+
+QString faultFile(const char *name)
+{
+    return QStringLiteral(DUVAZUDA_SOURCE_DIR "/tests/integration/faults/") + QLatin1String(name);
+}
+
+// A fault: the site switches for a path and what each client makes of it ("-": not a case for
+// that client).
+struct Fault {
+    const char *name;
+    std::function<QStringList(const TargetInfo &)> switches;
+    QString projects;
+    QString video;
+    QString feed;
+    bool refused = false; // nothing listens at the origins
+    bool slow = false;    // the answer comes after the (shortened) time-out
+};
+
+QStringList statusSwitch(const TargetInfo &t, int status)
+{
+    return {QStringLiteral("--status"), t.path + QLatin1Char('=') + QString::number(status)};
+}
+
+QList<Fault> faultTable()
+{
+    const auto status = [](int code) {
+        return [code](const TargetInfo &t) { return statusSwitch(t, code); };
+    };
+    const QString closed = QStringLiteral("TransportError(RemoteHostClosedError)");
+    QList<Fault> list = {
+        {"200 with a body of the wrong shape",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--body"),
+                                t.path + QLatin1Char('=') + faultFile("not-a-list.json")};
+         },
+         "DecodingError", "invalidVideo", "DecodingError"},
+        {"200 with a release for another host",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--body"),
+                                t.path + QLatin1Char('=') + faultFile("foreign-release.json")};
+         },
+         "-", "-", "invalidRelease"},
+        {"204", status(204), "unexpectedStatus(204)", "invalidResponse", "unexpectedStatus(204)"},
+        {"301 without a location", status(301), "unexpectedStatus(301)", "invalidResponse",
+         "unexpectedStatus(301)"},
+        {"304", status(304), "unexpectedStatus(304)", "invalidResponse", "unexpectedStatus(304)"},
+        {"404", status(404), "unexpectedStatus(404)", "invalidResponse", "unexpectedStatus(404)"},
+        {"429 with Retry-After",
+         [](const TargetInfo &t) {
+             return statusSwitch(t, 429) + QStringList{QStringLiteral("--retry-after"), t.path + "=120"};
+         },
+         "rateLimited", "invalidResponse", "unexpectedStatus(429)"},
+        {"500", status(500), "unexpectedStatus(500)", "invalidResponse", "unexpectedStatus(500)"},
+        {"503", status(503), "unexpectedStatus(503)", "invalidResponse", "unexpectedStatus(503)"},
+        {"body cut short",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--truncate"), t.path + "=100"};
+         },
+         closed, closed, closed},
+        {"body over the ceiling with its length",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--oversize"),
+                                t.path + QLatin1Char('=') + QString::number(t.ceiling + 1)};
+         },
+         "invalidResponse", "invalidVideo", "responseTooLarge"},
+        {"body over the ceiling without a length",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--oversize-chunked"),
+                                t.path + QLatin1Char('=') + QString::number(t.ceiling + 1)};
+         },
+         "invalidResponse", "invalidVideo", "responseTooLarge"},
+        {"wrong media type",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--media-type"), t.path + "=text/html"};
+         },
+         "ok", "invalidVideo", "ok"},
+        {"slow server",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--delay"), t.path + "=60000"};
+         },
+         "TransportError(TimeoutError)", "TransportError(TimeoutError)", "TransportError(TimeoutError)",
+         false, true},
+        {"connection refused", [](const TargetInfo &) { return QStringList(); },
+         "TransportError(ConnectionRefusedError)", "TransportError(ConnectionRefusedError)",
+         "TransportError(ConnectionRefusedError)", true},
+    };
+    return list;
+}
+
+// A sample content file as the site serves it, with the running origins filled in.
+QByteArray servedContent(const QUrl &apiOrigin, const QUrl &websiteOrigin, const QString &relativePath)
+{
+    QByteArray bytes = readFile(QDir(LoopbackSite::sampleContentDirectory()).filePath(relativePath));
+    return bytes.replace("{{apiOrigin}}", apiOrigin.toString().toUtf8())
+        .replace("{{websiteOrigin}}", websiteOrigin.toString().toUtf8())
+        .replace("{{websiteHost}}", websiteOrigin.host().toUtf8());
+}
+
+Project oldProject(int n)
+{
+    Project project;
+    project.id =
+        QUuid(QStringLiteral("0b6f0c8e-2f55-4a57-9d0e-5d0a4c7a3e%1").arg(n, 2, 10, QLatin1Char('0')));
+    project.name = QStringLiteral("Saved project %1").arg(n);
+    project.summary = QStringLiteral("From the last good fetch.");
+    project.techStack = QStringLiteral("C++, Qt");
+    project.isCurrent = n == 1;
+    return project;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes, const QDateTime &modified)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(file.flush()); // before dating it: a later flush would date it now
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { Endpoints::setCurrent(Origins::fromEnvironment()); }
+
+    void faults_data();
+    void faults();
+
+private:
+    void projectList(const QUrl &api, RecordingHTTPClient &client, const QString &root,
+                     const QString &expected, const QUrl &websiteOrigin);
+    void video(const QUrl &source, RecordingHTTPClient &client, const QString &root, const QString &expected);
+    void feed(const QUrl &feedURL, RecordingHTTPClient &client, const QString &root, const QString &expected,
+              const QUrl &apiOrigin, const QUrl &websiteOrigin);
+};
+
+void FaultMatrixTest::faults_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("slow");
+
+    for (const Fault &fault : faultTable()) {
+        for (const Target target : {Target::projects, Target::video, Target::feed}) {
+            const QString expected = target == Target::projects ? fault.projects
+                                     : target == Target::video  ? fault.video
+                                                                : fault.feed;
+            if (expected == QLatin1String("-"))
+                continue;
+            const TargetInfo t = info(target);
+            QTest::addRow("%s: %s", t.name, fault.name)
+                << target << fault.switches(t) << expected << fault.refused << fault.slow;
+        }
+    }
+}
+
+void FaultMatrixTest::faults()
+{
+    QFETCH(Target, target);
+    QFETCH(QStringList, switches);
+    QFETCH(QString, expected);
+    QFETCH(bool, refused);
+    QFETCH(bool, slow);
+
+    LoopbackSite site(switches);
+    QUrl api;
+    QUrl website;
+    if (refused) {
+        const quint16 port = closedLoopbackPort();
+        QVERIFY(port != 0);
+        api = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        website = QUrl(QStringLiteral("http://localhost:%1").arg(port));
+    } else {
+        QVERIFY2(site.start(), qPrintable(site.errorString()));
+        api = site.apiOrigin();
+        website = site.websiteOrigin();
+    }
+    Endpoints::setCurrent({api, website});
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    NetworkHTTPClient network;
+    RecordingHTTPClient client(network);
+    if (slow)
+        client.timeoutCap = 300ms;
+
+    switch (target) {
+    case Target::projects:
+        projectList(api, client, root.path(), expected, website);
+        break;
+    case Target::video:
+        video(Endpoints::videoURL(website, QStringLiteral("Tessera.mp4")), client, root.path(), expected);
+        break;
+    case Target::feed:
+        feed(Endpoints::releaseFeedURL(website), client, root.path(), expected, api, website);
+        break;
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    // Every request went out with the client's own time-out and body ceiling.
+    const TargetInfo t = info(target);
+    QVERIFY(!client.requests().isEmpty());
+    for (const HTTPRequest &request : client.requests()) {
+        QCOMPARE(request.timeout, t.timeout);
+        QCOMPARE(request.maxBodySize, t.ceiling);
+    }
+}
+
+void FaultMatrixTest::projectList(const QUrl &api, RecordingHTTPClient &client, const QString &root,
+                                  const QString &expected, const QUrl &websiteOrigin)
+{
+    // A saved list that is two days old, so the first refresh asks the server.
+    TestClock clock;
+    const QString folder = QDir(root).filePath(QStringLiteral("projects"));
+    CachedProjects saved;
+    saved.projects = {oldProject(1), oldProject(2)};
+    saved.fetchedAt = clock.now().addDays(-2);
+    writeBytes(QDir(folder).filePath(ProjectCache::fileName), saved.toJson(), clock.now().addDays(-2));
+    const auto before = folderPicture(root);
+
+    auto fetching = std::make_shared<RecordingProjectFetching>(
+        std::make_shared<VelmoraBackendService>(api, client, clock.function()));
+    auto cache = std::make_shared<ProjectCache>(folder);
+    ProjectViewModel model(fetching, cache, clock.function());
+    auto refresh = start<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 60000);
+    QCOMPARE(fetching->calls, 1);
+    QCOMPARE(describe(fetching->lastFailure()), expected);
+
+    if (expected == QLatin1String("ok")) {
+        const QList<Project> served =
+            decodeProjects(servedContent(api, websiteOrigin, QStringLiteral("projects.json")));
+        QCOMPARE(model.projects(), served);
+        QCOMPARE(model.errorMessage(), std::nullopt);
+        const CachedProjects stored = CachedProjects::fromJson(readFile(cache->fileURL()));
+        QCOMPARE(stored.projects, served);
+        QCOMPARE(stored.fetchedAt, clock.now());
+        return;
+    }
+    // The failure's own message is shown over the saved list, which stays as it was on disk.
+    QCOMPARE(model.errorMessage(), failureMessage(fetching->lastFailure()));
+    QVERIFY(!model.errorMessage()->isEmpty());
+    QCOMPARE(model.projects(), saved.projects);
+    QCOMPARE(model.lastUpdated(), saved.fetchedAt);
+    QCOMPARE(model.cacheWarning(), std::nullopt);
+    QCOMPARE(folderPicture(root), before);
+    // The attempt counts against the spacing; a rate limit pushes it to the server's date.
+    const QDateTime next =
+        expected == QLatin1String("rateLimited") ? clock.now().addSecs(120) : clock.now().addSecs(60);
+    QCOMPARE(model.nextRequestDate(), next);
+}
+
+void FaultMatrixTest::video(const QUrl &source, RecordingHTTPClient &client, const QString &root,
+                            const QString &expected)
+{
+    const QString folder = QDir(root).filePath(QStringLiteral("videos-v1"));
+    ProjectVideoCache cache(folder, client);
+    // Another recording already in the folder; it must survive whatever happens to this one.
+    const QUrl otherSource =
+        Endpoints::videoURL(Endpoints::websiteOrigin(), QStringLiteral("Kest_beacon.mp4"));
+    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
+    writeBytes(cache.filePath(otherSource), mp4Bytes(4096, 'o'), twoDaysAgo);
+    auto before = folderPicture(root);
+
+    auto first = start<QUrl>([&] { return cache.prepare(source, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(first->done, 60000);
+    QCOMPARE(describe(first->failure), expected);
+    QCOMPARE(folderPicture(root), before);
+
+    // With an older copy at hand, the same failure plays that copy instead, unchanged.
+    const QByteArray older = mp4Bytes(2048, 'x');
+    writeBytes(cache.filePath(source), older, twoDaysAgo);
+    before = folderPicture(root);
+    auto second = start<QUrl>([&] { return cache.prepare(source, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(second->done, 60000);
+    QCOMPARE(describe(second->failure), QStringLiteral("ok"));
+    QCOMPARE(*second->value, cache.fileURL(source));
+    QCOMPARE(folderPicture(root), before);
+    QCOMPARE(client.requests().size(), 2);
+    QCOMPARE(cache.waiterCount(source), 0);
+}
+
+void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, const QString &root,
+                           const QString &expected, const QUrl &apiOrigin, const QUrl &websiteOrigin)
+{
+    // The store knows an earlier release from its snapshot.
+    AppRelease known;
+    known.schemaVersion = 1;
+    known.bundleIdentifier = AppRelease::applicationBundleIdentifier();
+    known.version = QStringLiteral("1.0.5");
+    known.build = 5;
+    known.minimumSystemVersion = QStringLiteral("1.0");
+    known.downloadURL =
+        QStringLiteral("https://%1/downloads/Velmoras-Duvazuda-1.0.5.dmg").arg(websiteOrigin.host());
+    QVERIFY(known.isValid());
+    TestClock clock;
+    const double twoDaysAgo = ReferenceDate::secondsSinceReference(clock.now().addDays(-2));
+    QJsonObject snapshot{
+        {"lastCheckedAt", twoDaysAgo}, {"lastAttemptAt", twoDaysAgo}, {"release", known.toJson()}};
+    auto defaults = std::make_shared<MemoryKeyValueStore>();
+    defaults->setBytes(AppUpdateStore::snapshotKey, QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
+    const auto before = folderPicture(root);
+
+    auto fetching =
+        std::make_shared<RecordingUpdateFetching>(std::make_shared<AppUpdateService>(client, feedURL));
+    AppUpdateStore store(fetching, defaults, clock.function(), QStringLiteral("1.0"), 1,
+                         QStringLiteral("14.4.1"), async::sleepFor);
+    QCOMPARE(store.latestRelease(), known);
+    auto check = start<void>([&] { return store.checkForUpdates(false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(check->done, 60000);
+    QCOMPARE(fetching->calls, 1);
+    QCOMPARE(describe(fetching->lastFailure()), expected);
+    QVERIFY(!store.isChecking());
+    QCOMPARE(folderPicture(root), before);
+
+    const QJsonObject stored =
+        QJsonDocument::fromJson(*defaults->bytes(AppUpdateStore::snapshotKey)).object();
+    const double now = ReferenceDate::secondsSinceReference(clock.now());
+    QCOMPARE(stored.value(QStringLiteral("lastAttemptAt")).toDouble(), now);
+    if (expected == QLatin1String("ok")) {
+        const AppRelease served = AppRelease::decode(
+            servedContent(apiOrigin, websiteOrigin, QStringLiteral("downloads/latest.json")));
+        QCOMPARE(store.latestRelease(), served);
+        QCOMPARE(store.errorMessage(), std::nullopt);
+        QCOMPARE(
+            AppRelease::decode(QJsonDocument(stored.value(QStringLiteral("release")).toObject()).toJson()),
+            served);
+        return;
+    }
+    // A failed check keeps the earlier release, shows the one failure text and records the attempt.
+    QCOMPARE(store.latestRelease(), known);
+    QCOMPARE(store.errorMessage(), AppUpdateStore::checkFailedMessage());
+    QCOMPARE(stored.value(QStringLiteral("lastCheckedAt")).toDouble(), twoDaysAgo);
+    QCOMPARE(AppRelease::decode(QJsonDocument(stored.value(QStringLiteral("release")).toObject()).toJson()),
+             known);
+}
+
+QTEST_GUILESS_MAIN(FaultMatrixTest)
+#include "tst_fault_matrix.moc"

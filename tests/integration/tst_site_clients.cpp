@@ -1,0 +1,305 @@
+// The production clients against the development website over real HTTP on loopback: the project
+// list through the view model and the project cache, a demo video through the video cache, the
+// release feed through the feed client and the update store, and the site's rate limit.
+
+#include "IntegrationSupport.h"
+#include "support/LoopbackSite.h"
+#include "support/MemoryKeyValueStore.h"
+#include "support/TestClock.h"
+
+#include "async/Sleep.h"
+#include "projects/CachedProjects.h"
+#include "projects/Endpoints.h"
+#include "projects/NetworkHTTPClient.h"
+#include "projects/ProjectCache.h"
+#include "projects/ProjectViewModel.h"
+#include "projects/VelmoraBackendService.h"
+#include "updates/AppUpdateService.h"
+#include "updates/AppUpdateStore.h"
+#include "video/ProjectVideoCache.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace integration;
+
+namespace {
+
+// A sample content file as the site serves it, with the running origins filled in.
+QByteArray servedContent(const LoopbackSite &site, const QString &relativePath)
+{
+    QByteArray bytes = readFile(QDir(LoopbackSite::sampleContentDirectory()).filePath(relativePath));
+    return bytes.replace("{{apiOrigin}}", site.apiOrigin().toString().toUtf8())
+        .replace("{{websiteOrigin}}", site.websiteOrigin().toString().toUtf8())
+        .replace("{{websiteHost}}", site.websiteOrigin().host().toUtf8());
+}
+
+QJsonObject loggedHeaders(const QJsonObject &entry)
+{
+    return entry.value(QStringLiteral("headers")).toObject();
+}
+
+} // namespace
+
+class SiteClientsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { Endpoints::setCurrent(Origins::fromEnvironment()); }
+
+    void projectListIsFetchedShownAndSaved();
+    void demoVideoIsDownloadedOnceAndReused();
+    void releaseFeedIsAccepted_data();
+    void releaseFeedIsAccepted();
+    void rateLimitAnswerSetsTheRetryDate_data();
+    void rateLimitAnswerSetsTheRetryDate();
+};
+
+void SiteClientsTest::projectListIsFetchedShownAndSaved()
+{
+    LoopbackSite site;
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    NetworkHTTPClient client;
+    auto service = std::make_shared<VelmoraBackendService>(site.apiOrigin(), client);
+    auto cache = std::make_shared<ProjectCache>(folder.path());
+    ProjectViewModel model(service, cache);
+
+    auto refresh = start<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 20000);
+
+    const QList<Project> expected = decodeProjects(servedContent(site, QStringLiteral("projects.json")));
+    QVERIFY(expected.size() >= 8);
+    QCOMPARE(model.projects(), expected);
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QCOMPARE(model.cacheWarning(), std::nullopt);
+    QVERIFY(model.lastUpdated());
+
+    // What reached the disk is exactly what is shown, with the fetch time.
+    const CachedProjects saved = CachedProjects::fromJson(readFile(cache->fileURL()));
+    QCOMPARE(saved.schemaVersion, 1);
+    QCOMPARE(saved.projects, expected);
+    QCOMPARE(saved.fetchedAt, *model.lastUpdated());
+
+    // One GET of /projects on the API origin, carrying the one header the client sets and nothing
+    // that would let a cache or a proxy answer instead of the server.
+    const auto logged = site.requestsFor(QStringLiteral("/projects"));
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.constFirst().value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+    QCOMPARE(logged.constFirst().value(QStringLiteral("origin")).toString(), QStringLiteral("api"));
+    const QJsonObject headers = loggedHeaders(logged.constFirst());
+    QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("application/json"));
+    for (const char *absent : {"cache-control", "pragma", "authorization", "cookie", "content-length"})
+        QVERIFY2(!headers.contains(QLatin1String(absent)), absent);
+    QVERIFY(!logged.constFirst().contains(QStringLiteral("query")));
+
+    // A second pass finds the list fresh: no further request.
+    auto again = start<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY(again->done);
+    QCOMPARE(site.requestsFor(QStringLiteral("/projects")).size(), 1);
+}
+
+void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
+{
+    LoopbackSite site;
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    Endpoints::setCurrent({site.apiOrigin(), site.websiteOrigin()});
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString videos = QDir(folder.path()).filePath(QStringLiteral("videos-v1"));
+
+    // The sample project "Tessera" names its demo on the running website.
+    const QList<Project> projects = decodeProjects(servedContent(site, QStringLiteral("projects.json")));
+    const auto tessera = std::find_if(projects.cbegin(), projects.cend(),
+                                      [](const Project &p) { return p.name == QLatin1String("Tessera"); });
+    QVERIFY(tessera != projects.cend());
+    const std::optional<ProjectVideo> video = tessera->video();
+    QVERIFY(video);
+    QCOMPARE(video->url, site.websiteUrl(QStringLiteral("/videos/Tessera.mp4")));
+
+    NetworkHTTPClient client;
+    const QByteArray original =
+        readFile(QDir(LoopbackSite::sampleContentDirectory()).filePath(QStringLiteral("videos/Tessera.mp4")));
+    QVERIFY(ProjectVideoCache::hasMP4Header(original));
+    QUrl file;
+    {
+        ProjectVideoCache cache(videos, client);
+        auto first = start<QUrl>([&] { return cache.prepare(video->url, false, {}); });
+        QTRY_VERIFY_WITH_TIMEOUT(first->done, 20000);
+        QCOMPARE(describe(first->failure), QStringLiteral("ok"));
+        file = *first->value;
+        QCOMPARE(file, cache.fileURL(video->url));
+        QCOMPARE(readFile(file.toLocalFile()), original);
+
+        const auto logged = site.requestsFor(QStringLiteral("/videos/Tessera.mp4"));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.constFirst().value(QStringLiteral("origin")).toString(), QStringLiteral("website"));
+        const QJsonObject headers = loggedHeaders(logged.constFirst());
+        QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("video/mp4"));
+        QVERIFY(!headers.contains(QStringLiteral("cache-control")));
+
+        auto second = start<QUrl>([&] { return cache.prepare(video->url, false, {}); });
+        QTRY_VERIFY(second->done);
+        QCOMPARE(describe(second->failure), QStringLiteral("ok"));
+        QCOMPARE(*second->value, file);
+    }
+    // A later run (a new cache on the same folder) finds the copy too.
+    ProjectVideoCache later(videos, client);
+    auto reused = start<QUrl>([&] { return later.prepare(video->url, false, {}); });
+    QTRY_VERIFY(reused->done);
+    QCOMPARE(describe(reused->failure), QStringLiteral("ok"));
+    QCOMPARE(*reused->value, file);
+    QCOMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 1);
+
+    // Only a forced prepare asks again.
+    auto forced = start<QUrl>([&] { return later.prepare(video->url, true, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(forced->done, 20000);
+    QCOMPARE(describe(forced->failure), QStringLiteral("ok"));
+    QCOMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 2);
+    QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(file.toLocalFile()).fileName()});
+}
+
+void SiteClientsTest::releaseFeedIsAccepted_data()
+{
+    QTest::addColumn<bool>("siteIsWebsite");
+    QTest::addColumn<QString>("expected");
+    // The site writes its own host into the feed's download address; the client accepts it only
+    // when that host is the application's website host.
+    QTest::newRow("the site is the website") << true << "ok";
+    QTest::newRow("the site is another host") << false << "invalidRelease";
+}
+
+void SiteClientsTest::releaseFeedIsAccepted()
+{
+    QFETCH(bool, siteIsWebsite);
+    QFETCH(QString, expected);
+
+    LoopbackSite site;
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    if (siteIsWebsite)
+        Endpoints::setCurrent({site.apiOrigin(), site.websiteOrigin()});
+    else
+        Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")),
+                               QUrl(QStringLiteral("https://www.duvazuda.example"))});
+
+    NetworkHTTPClient client;
+    auto service =
+        std::make_shared<AppUpdateService>(client, Endpoints::releaseFeedURL(site.websiteOrigin()));
+    auto release = start<AppRelease>([&] { return service->latestRelease({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(release->done, 20000);
+    QCOMPARE(describe(release->failure), expected);
+
+    const auto logged = site.requestsFor(QStringLiteral("/downloads/latest.json"));
+    QCOMPARE(logged.size(), 1);
+    const QJsonObject headers = loggedHeaders(logged.constFirst());
+    QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("application/json"));
+    QCOMPARE(headers.value(QStringLiteral("cache-control")).toString(), QStringLiteral("no-cache"));
+    QVERIFY(!headers.contains(QStringLiteral("pragma")));
+    if (!release->value)
+        return;
+
+    const AppRelease expectedRelease =
+        AppRelease::decode(servedContent(site, QStringLiteral("downloads/latest.json")));
+    QCOMPARE(*release->value, expectedRelease);
+    QCOMPARE(release->value->downloadAddress().host(), QStringLiteral("localhost"));
+
+    // The store adopts it: a newer build than this one, shown as an available update.
+    auto defaults = std::make_shared<MemoryKeyValueStore>();
+    AppUpdateStore store(service, defaults, &QDateTime::currentDateTimeUtc, QStringLiteral("1.0"), 1,
+                         QStringLiteral("14.4.1"), async::sleepFor);
+    auto check = start<void>([&] { return store.checkForUpdates(true, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(check->done, 20000);
+    QCOMPARE(store.latestRelease(), expectedRelease);
+    QCOMPARE(store.availableUpdate(), expectedRelease);
+    QVERIFY(store.shouldShowNotice());
+    QCOMPARE(store.errorMessage(), std::nullopt);
+    QVERIFY(defaults->contains(AppUpdateStore::snapshotKey));
+}
+
+void SiteClientsTest::rateLimitAnswerSetsTheRetryDate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("allowedRequests");
+    QTest::addColumn<QDateTime>("fixedRetryDate"); // invalid: seconds from the site's own limiter
+
+    QTest::newRow("the site's rate limiter (seconds)")
+        << QStringList{"--rate-limit", "2"} << 2 << QDateTime();
+    QTest::newRow("an HTTP date") << QStringList{"--status", "/projects=429", "--retry-after",
+                                                 "/projects=Wed, 21 Oct 2026 07:28:00 GMT"}
+                                  << 0 << QDateTime(QDate(2026, 10, 21), QTime(7, 28), Qt::UTC);
+}
+
+void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, allowedRequests);
+    QFETCH(QDateTime, fixedRetryDate);
+
+    LoopbackSite site(arguments);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    NetworkHTTPClient network;
+    RecordingHTTPClient client(network);
+    TestClock clock;
+    VelmoraBackendService service(site.apiOrigin(), client, clock.function());
+
+    for (int i = 0; i < allowedRequests; ++i) {
+        auto allowed = start<QList<Project>>([&] { return service.loadProjects({}); });
+        QTRY_VERIFY_WITH_TIMEOUT(allowed->done, 20000);
+        QCOMPARE(describe(allowed->failure), QStringLiteral("ok"));
+    }
+
+    // The date the last 429 asked for: the fixed HTTP date, or the clock plus the limiter's seconds.
+    const auto expectedRetryDate = [&]() -> std::optional<QDateTime> {
+        const auto exchange = client.lastExchange();
+        if (!exchange || !exchange->response || exchange->response->statusCode != 429)
+            return std::nullopt;
+        const std::optional<QByteArray> retryAfter = exchange->response->header("retry-after");
+        if (!retryAfter)
+            return std::nullopt;
+        if (fixedRetryDate.isValid())
+            return fixedRetryDate;
+        bool isNumber = false;
+        const int seconds = retryAfter->toInt(&isNumber);
+        if (!isNumber || seconds < 1 || seconds > 60)
+            return std::nullopt;
+        return clock.now().addSecs(seconds);
+    };
+
+    auto limited = start<QList<Project>>([&] { return service.loadProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(limited->done, 20000);
+    QCOMPARE(describe(limited->failure), QStringLiteral("rateLimited"));
+    const std::optional<QDateTime> expected = expectedRetryDate();
+    QVERIFY(expected);
+    try {
+        std::rethrow_exception(limited->failure);
+    } catch (const ProjectServiceError &error) {
+        QCOMPARE(error.retryAfter(), expected);
+    }
+
+    // Through the view model the server's date becomes the earliest next request (never earlier
+    // than the 60-second spacing) and the rate-limit message is shown; nothing is saved.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto fetching = std::make_shared<VelmoraBackendService>(site.apiOrigin(), client, clock.function());
+    ProjectViewModel model(fetching, std::make_shared<ProjectCache>(folder.path()), clock.function());
+    auto refresh = start<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 20000);
+    QCOMPARE(model.errorMessage(), ProjectServiceError::rateLimited(std::nullopt).message());
+    const std::optional<QDateTime> modelExpected = expectedRetryDate();
+    QVERIFY(modelExpected);
+    QCOMPARE(model.nextRequestDate(), std::max(*modelExpected, clock.now().addSecs(60)));
+    QVERIFY(folderPicture(folder.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(SiteClientsTest)
+#include "tst_site_clients.moc"
