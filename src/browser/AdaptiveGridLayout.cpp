@@ -56,9 +56,16 @@ int AdaptiveGridLayout::heightForWidth(int width) const
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
+    // The height is the least any width gives: everything on one row. The real height for a width
+    // comes from heightForWidth.
     const QMargins margins = contentsMargins();
-    const int width = m_minimumColumnWidth + margins.left() + margins.right();
-    return QSize(width, heightForWidth(width));
+    int tallest = 0;
+    for (QLayoutItem *item : m_items) {
+        if (!item->isEmpty())
+            tallest = std::max(tallest, item->minimumSize().height());
+    }
+    return QSize(m_minimumColumnWidth + margins.left() + margins.right(),
+                 tallest + margins.top() + margins.bottom());
 }
 
 QSize AdaptiveGridLayout::sizeHint() const

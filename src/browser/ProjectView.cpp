@@ -2,6 +2,7 @@
 
 #include "browser/AdaptiveGridLayout.h"
 #include "browser/GroupBoxView.h"
+#include "browser/ReadableColumnLayout.h"
 #include "browser/SymbolImage.h"
 #include "browser/SymbolLabel.h"
 #include "style/AppButtonStyle.h"
@@ -99,15 +100,12 @@ void ProjectView::build()
     content->setObjectName(QStringLiteral("projectContent"));
     content->setAutoFillBackground(false);
     auto *column = new QWidget(content);
-    column->setMaximumWidth(1040);
     QSizePolicy columnPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     columnPolicy.setHeightForWidth(true);
     column->setSizePolicy(columnPolicy);
-    auto *outer = new QVBoxLayout(content);
+    auto *outer = new ReadableColumnLayout(1040, Qt::AlignHCenter, content);
     outer->setContentsMargins(32, 32, 32, 32);
-    outer->setSpacing(0);
-    outer->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
-    outer->addStretch(1);
+    outer->addWidget(column);
 
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -177,12 +175,11 @@ void ProjectView::build()
     auto *overview = new GroupBoxView(QStringLiteral("text.alignleft"), tr("Overview"), column);
     overview->setObjectName(QStringLiteral("overviewBox"));
     auto *summaryFrame = new QWidget(overview->card());
-    auto *summaryLayout = new QHBoxLayout(summaryFrame);
+    auto *summaryLayout = new ReadableColumnLayout(760, Qt::AlignLeft, summaryFrame);
     summaryLayout->setContentsMargins(8, 8, 8, 8);
     auto *summary = dataLabel(m_project.summary, TextStyle::body, QFont::Normal, summaryFrame);
     summary->setObjectName(QStringLiteral("projectSummary"));
-    summary->setMaximumWidth(760);
-    summaryLayout->addWidget(summary, 1, Qt::AlignLeft | Qt::AlignTop);
+    summaryLayout->addWidget(summary);
     overview->contentLayout()->addWidget(summaryFrame);
     stack->addWidget(overview);
 

@@ -13,6 +13,7 @@
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
+#include "updates/AppUpdateBanner.h"
 #include "updates/AppUpdateStore.h"
 #include "video/ProjectVideoOverlay.h"
 
@@ -28,7 +29,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,24 +107,39 @@ protected:
     QSplitterHandle *createHandle() override { return new DividerHandle(orientation(), this); }
 };
 
+// The card the contact panel sits on: a rounded panel in the window colour with a hairline edge.
+class SheetCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::separator(palette()), 1));
+        painter.setBrush(Theme::windowBackground(palette()));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
 // The contact panel's presentation: a dimmed layer over the browser that takes every click, with the
 // panel on a floating card near the top.
 class SheetLayer : public QWidget {
 public:
-    SheetLayer(QWidget *panel, QWidget *parent) : QWidget(parent), m_card(new QWidget(this))
+    SheetLayer(QWidget *panel, QWidget *parent) : QWidget(parent), m_card(new SheetCard(this))
     {
         setObjectName(QStringLiteral("contactSheet"));
         m_card->setObjectName(QStringLiteral("contactSheetCard"));
-        Theme::applySurface(m_card, Surface::window);
         auto *layout = new QVBoxLayout(m_card);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(panel);
         auto *shadow = new QGraphicsDropShadowEffect(m_card);
         QColor shade = palette().color(QPalette::Shadow);
-        shade.setAlphaF(0.3f);
+        shade.setAlphaF(0.35f);
         shadow->setColor(shade);
-        shadow->setBlurRadius(36);
-        shadow->setOffset(0, 12);
+        shadow->setBlurRadius(40);
+        shadow->setOffset(0, 14);
         m_card->setGraphicsEffect(shadow);
     }
 
@@ -133,9 +148,6 @@ public:
         setGeometry(parentWidget()->rect());
         const QSize size = m_card->sizeHint().boundedTo(this->size());
         m_card->setGeometry((width() - size.width()) / 2, 16, size.width(), size.height());
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 12, 12);
-        m_card->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
 
 protected:
@@ -775,6 +787,7 @@ void ProjectsBrowserView::updateUpdateNotice()
         if (m_banner) {
             m_banner->setObjectName(QStringLiteral("updateBanner"));
             m_contentLayout->addWidget(m_banner);
+            m_banner->show();
         }
     }
 }
@@ -811,6 +824,12 @@ void ProjectsBrowserView::resizeEvent(QResizeEvent *event)
 void ProjectsBrowserView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_sidebarSized) {
+        // The keyboard starts in the sidebar's list, as in any sidebar.
+        QWidget *focus = window()->focusWidget();
+        if (!focus || focus == m_searchField || !isAncestorOf(focus))
+            m_list->setFocus(Qt::OtherFocusReason);
+    }
     applySidebarWidths();
     layoutLayers();
 }
@@ -858,7 +877,7 @@ QWidget *ProjectsBrowserView::createDemoOverlay(const ProjectVideo &video, std::
 
 QWidget *ProjectsBrowserView::createUpdateBanner(const AppRelease &release, QWidget *parent)
 {
-    auto *banner = new QLabel(tr("Version %1 is available.").arg(release.version), parent);
-    banner->setTextFormat(Qt::PlainText);
+    auto *banner = new AppUpdateBanner(m_appUpdates, release, parent);
+    connect(banner, &AppUpdateBanner::viewUpdateRequested, this, &ProjectsBrowserView::viewUpdateRequested);
     return banner;
 }

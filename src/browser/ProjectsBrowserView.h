@@ -118,6 +118,8 @@ signals:
     void contactPresentedChanged(bool presented);
     void presentedVideoChanged();
     void navigationTitleChanged(const QString &title);
+    // "View Update" in the update notice: the application opens the software update window.
+    void viewUpdateRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

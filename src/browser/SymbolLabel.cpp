@@ -24,6 +24,7 @@ SymbolLabel::SymbolLabel(const QString &symbol, const QString &title, const QFon
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(font);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Theme::applyForeground(m_title, foreground);
 
     auto *layout = new QHBoxLayout(this);

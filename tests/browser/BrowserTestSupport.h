@@ -6,7 +6,9 @@
 #include "support/FakeProjectCaching.h"
 #include "support/FakeProjectFetching.h"
 #include "support/TestClock.h"
+#include "support/ui/WidgetSnapshot.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QStandardPaths>
 #include <QTest>
@@ -70,6 +72,21 @@ inline QList<Project> sampleProjects()
                     QStringLiteral("Kotlin, Jetpack Compose, TensorFlow Lite"),
                     QStringLiteral("https://lumen.example.net")),
     };
+}
+
+// Saves a snapshot of a widget that may already be on screen. A palette change reaches shown widgets
+// through posted events, so they are delivered before the widget is drawn, and again after the palette
+// is restored, so that widgets created next start from the restored palette.
+inline QString snapshot(QWidget *widget, const QString &name, bool dark)
+{
+    QString path;
+    {
+        const ScopedColorScheme scheme(dark);
+        QCoreApplication::processEvents();
+        path = saveSnapshot(widget, name, dark);
+    }
+    QCoreApplication::processEvents();
+    return path;
 }
 
 // A view model on fakes. Not movable: the clock is captured by reference.

@@ -84,11 +84,12 @@ void TestProjectView::headerAndLinks_data()
     QTest::addColumn<QString>("openToolTip");
     QTest::addColumn<bool>("inProgress");
 
-    QTest::newRow("demo and link") << makeProject("Orbit", true, "s", "Swift", "https://orbit.example.com/x")
+    QTest::newRow("demo and link") << makeProject("Orbit", true, "s", "Swift", "https://orbit.example.com/x",
+                                                  "orbit-notes-app")
                                    << "Watch Orbit demo" << int(AppButtonStyle::secondary)
                                    << "Open orbit.example.com in your browser" << true;
     QTest::newRow("work project with link")
-        << makeProject("Orbit", false, "s", "Swift", "https://orbit.example.com", std::nullopt, " Work ")
+        << makeProject("Orbit", false, "s", "Swift", "https://orbit.example.com", "tessera", " Work ")
         << QString() << int(AppButtonStyle::primary) << "Open orbit.example.com in your browser" << false;
     QTest::newRow("demo without link") << makeProject("Kest Beacon", false, "s", "Qt")
                                        << "Watch Kest Beacon demo" << -1 << QString() << false;
@@ -385,15 +386,19 @@ void TestProjectView::snapshots()
     const QList<Project> projects = BrowserTest::sampleProjects();
     ProjectView detail(projects[1], false, {}, &cache);
     detail.resize(820, 640);
-    QVERIFY(!saveSnapshot(&detail, QStringLiteral("project-view"), dark).isEmpty());
+    detail.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&detail));
+    QVERIFY(!BrowserTest::snapshot(&detail, QStringLiteral("project-view"), dark).isEmpty());
 
     ProjectView work(projects[2], false, {}, &cache);
     work.resize(820, 560);
-    QVERIFY(!saveSnapshot(&work, QStringLiteral("project-view-work"), dark).isEmpty());
+    work.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&work));
+    QVERIFY(!BrowserTest::snapshot(&work, QStringLiteral("project-view-work"), dark).isEmpty());
 
     ProjectRowView row(projects[3]);
     row.resize(300, row.heightForWidth(300));
-    QVERIFY(!saveSnapshot(&row, QStringLiteral("project-row"), dark).isEmpty());
+    QVERIFY(!BrowserTest::snapshot(&row, QStringLiteral("project-row"), dark).isEmpty());
 }
 
 QTEST_MAIN(TestProjectView)

@@ -289,7 +289,7 @@ void TestProjectsBrowser::placeholderDecisionTable()
 void TestProjectsBrowser::placeholderFollowsTheModel()
 {
     // First launch offline with no saved list: loading, then unavailable, then the search placeholder.
-    BrowserFixture f({});
+    BrowserFixture f(QList<Project>{});
     QVERIFY(f.show());
     f.model.cache->setLoadHeld(true);
     f.model.fetching->setFailure(TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("offline")));
@@ -569,7 +569,7 @@ void TestProjectsBrowser::updateNoticeFollowsTheStore()
     release.version = QStringLiteral("2.0");
     release.build = 99;
     release.minimumSystemVersion = QStringLiteral("10.0");
-    release.downloadURL = QStringLiteral("http://localhost:9/downloads/Duvazuda-2.0.dmg");
+    release.downloadURL = QStringLiteral("https://localhost/downloads/Duvazuda-2.0.dmg");
     service->succeed(release);
     TestClock clock;
     AppUpdateStore store(service, std::make_shared<MemoryKeyValueStore>(), clock.function(),
@@ -589,6 +589,9 @@ void TestProjectsBrowser::updateNoticeFollowsTheStore()
     QVERIFY(banner && banner->isVisible());
     auto *splitter = f.browser->findChild<QSplitter *>();
     QTRY_VERIFY(splitter->geometry().bottom() < banner->geometry().top());
+    QSignalSpy viewUpdate(f.browser.get(), &ProjectsBrowserView::viewUpdateRequested);
+    QTest::mouseClick(banner->findChild<QPushButton *>(), Qt::LeftButton);
+    QCOMPARE(viewUpdate.size(), 1);
 
     store.dismissNotice();
     QVERIFY(!f.browser->isUpdateNoticeShown());
@@ -608,28 +611,30 @@ void TestProjectsBrowser::snapshots()
     {
         BrowserFixture f;
         QVERIFY(f.show());
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser"), dark).isEmpty());
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser"), dark).isEmpty());
         f.select(QStringLiteral("Orbit Notes App"));
         f.list()->setFocus();
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-selected"), dark).isEmpty());
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-selected"), dark).isEmpty());
         f.browser->presentContact();
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-contact"), dark).isEmpty());
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-contact"), dark).isEmpty());
         f.browser->dismissContact();
         f.browser->setSearchText(QStringLiteral("kotlin multiplatform"));
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-no-results"), dark).isEmpty());
+        QVERIFY(
+            !BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-no-results"), dark).isEmpty());
     }
     {
-        BrowserFixture f({});
+        BrowserFixture f(QList<Project>{});
         QVERIFY(f.show());
         f.model.cache->setLoadHeld(true);
         f.model.fetching->setFailure(
             TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("offline")));
         auto pass = f.model.model->refreshProjects({});
         QTRY_COMPARE(f.browser->listPlaceholder(), Placeholder::loading);
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-loading"), dark).isEmpty());
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-loading"), dark).isEmpty());
         f.model.cache->releaseLoads();
         QCoro::waitFor(std::move(pass));
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-unavailable"), dark).isEmpty());
+        QVERIFY(
+            !BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-unavailable"), dark).isEmpty());
     }
     {
         BrowserFixture f(BrowserTest::sampleProjects());
@@ -640,7 +645,8 @@ void TestProjectsBrowser::snapshots()
         f.model.refresh();
         f.browser->setCurrentOnly(true);
         f.select(QStringLiteral("Kest Beacon"));
-        QVERIFY(!saveSnapshot(f.browser.get(), QStringLiteral("browser-filter-offline"), dark).isEmpty());
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-filter-offline"), dark)
+                     .isEmpty());
     }
 }
 
