@@ -28,14 +28,24 @@ public:
     SerialExecutor(const SerialExecutor &) = delete;
     SerialExecutor &operator=(const SerialExecutor &) = delete;
 
+    // The job must be a named object (an lvalue): g++ 12 destroys a temporary that lives across a
+    // suspension inside a co_await expression twice, which corrupts what an inline lambda
+    // captured. Write `auto job = [..] {..}; co_await executor.run(job, token);`.
     template <typename F>
-    QCoro::Task<std::invoke_result_t<F>> run(F job, std::stop_token token)
+    QCoro::Task<std::invoke_result_t<F &>> run(F &job, std::stop_token token)
     {
-        using R = std::invoke_result_t<F>;
+        using R = std::invoke_result_t<F &>;
+        return runJob<R>(std::function<R()>(job), std::move(token));
+    }
+
+private:
+    template <typename R>
+    QCoro::Task<R> runJob(std::function<R()> job, std::stop_token token)
+    {
         if (token.stop_requested())
             throw CancellationError();
         auto outcome = std::make_shared<Outcome<R>>();
-        auto shared = std::make_shared<F>(std::move(job));
+        auto shared = std::make_shared<std::function<R()>>(std::move(job));
         Suspend suspend(token, [this, outcome, shared, token](Suspend::Wake wake) {
             post([outcome, shared, token, wake] {
                 if (!token.stop_requested()) {
@@ -63,7 +73,6 @@ public:
             co_return std::move(*outcome->value);
     }
 
-private:
     template <typename R>
     struct Outcome {
         std::optional<std::conditional_t<std::is_void_v<R>, std::monostate, R>> value;

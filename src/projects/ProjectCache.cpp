@@ -127,8 +127,10 @@ QString ProjectCache::defaultLegacyFileURL()
 QCoro::Task<std::optional<CachedProjects>> ProjectCache::load(std::stop_token token)
 {
     throwIfStopped(token);
-    auto result = co_await m_executor.run(
-        [file = m_fileURL, legacy = m_legacyFileURL, token] { return loadFile(file, legacy, token); }, token);
+    // A named job, never a closure temporary inside the co_await expression: g++ 12 destroys such a
+    // temporary twice.
+    auto job = [file = m_fileURL, legacy = m_legacyFileURL, token] { return loadFile(file, legacy, token); };
+    auto result = co_await m_executor.run(job, token);
     throwIfStopped(token);
     co_return result;
 }
@@ -136,6 +138,6 @@ QCoro::Task<std::optional<CachedProjects>> ProjectCache::load(std::stop_token to
 QCoro::Task<void> ProjectCache::save(CachedProjects cached, std::stop_token token)
 {
     throwIfStopped(token);
-    co_await m_executor.run(
-        [file = m_fileURL, cached = std::move(cached), token] { saveFile(file, cached, token); }, token);
+    auto job = [file = m_fileURL, cached = std::move(cached), token] { saveFile(file, cached, token); };
+    co_await m_executor.run(job, token);
 }

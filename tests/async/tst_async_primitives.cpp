@@ -171,14 +171,13 @@ void TestAsyncPrimitives::serialExecutorKeepsOrderOnOneWorkerThread()
     for (int i = 0; i < 20; ++i) {
         [](async::SerialExecutor &executor, int i, std::stop_token token, QList<int> &started, QList<int> &results,
            QSet<QThread *> &threads, std::mutex &mutex) -> QCoro::Task<void> {
-            const int value = co_await executor.run(
-                [&, i] {
-                    std::lock_guard lock(mutex);
-                    started.append(i);
-                    threads.insert(QThread::currentThread());
-                    return i * 10;
-                },
-                token);
+            auto job = [&, i] {
+                std::lock_guard lock(mutex);
+                started.append(i);
+                threads.insert(QThread::currentThread());
+                return i * 10;
+            };
+            const int value = co_await executor.run(job, token);
             results.append(value);
         }(executor, i, source.get_token(), started, results, threads, mutex);
     }
@@ -202,8 +201,9 @@ void TestAsyncPrimitives::serialExecutorPassesFailuresOn()
     QString message;
     [](async::SerialExecutor &executor, bool &caught, QString &message) -> QCoro::Task<void> {
         try {
-            co_await executor.run([]() -> void { throw FileSystemError(QStringLiteral("/x"), QStringLiteral("disk full")); },
-                                  std::stop_token());
+            auto job = []() -> void { throw FileSystemError(QStringLiteral("/x"), QStringLiteral("disk full")); };
+            const std::stop_token token;
+            co_await executor.run(job, token);
         } catch (const FileSystemError &error) {
             message = error.message();
         }
@@ -224,14 +224,13 @@ void TestAsyncPrimitives::serialExecutorCallerWakesOnStopAndLaterJobsStillRun()
     [](async::SerialExecutor &executor, std::stop_token token, std::atomic_bool &release, std::atomic_bool &slowStarted,
        std::atomic_bool &slowFinished, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
         try {
-            co_await executor.run(
-                [&] {
-                    slowStarted = true;
-                    while (!release)
-                        QThread::msleep(1);
-                    slowFinished = true;
-                },
-                token);
+            auto job = [&] {
+                slowStarted = true;
+                while (!release)
+                    QThread::msleep(1);
+                slowFinished = true;
+            };
+            co_await executor.run(job, token);
         } catch (const CancellationError &) {
             outcome->cancelled = true;
         }
@@ -247,7 +246,9 @@ void TestAsyncPrimitives::serialExecutorCallerWakesOnStopAndLaterJobsStillRun()
 
     int next = 0;
     [](async::SerialExecutor &executor, int &next) -> QCoro::Task<void> {
-        next = co_await executor.run([] { return 7; }, std::stop_token());
+        auto job = [] { return 7; };
+        const std::stop_token token;
+        next = co_await executor.run(job, token);
     }(executor, next);
     QTRY_COMPARE(next, 7);
     QVERIFY(slowFinished);
