@@ -82,7 +82,9 @@ void saveFile(const QString &file, const CachedProjects &cached, const std::stop
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw FileSystemError(file, out.errorString());
-    if (out.write(bytes) != bytes.size()) {
+    // Qt 6.4's commit() ignores a failing final flush and would rename a truncated file into place
+    // (a full disk, a file size limit), so the flush is checked here, before anything is renamed.
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
         const QString error = out.errorString();
         out.cancelWriting();
         throw FileSystemError(file, error);
