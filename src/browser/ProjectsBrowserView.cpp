@@ -104,7 +104,12 @@ public:
     using QSplitter::QSplitter;
 
 protected:
-    QSplitterHandle *createHandle() override { return new DividerHandle(orientation(), this); }
+    QSplitterHandle *createHandle() override
+    {
+        auto *handle = new DividerHandle(orientation(), this);
+        handle->setObjectName(QStringLiteral("sidebarDivider"));
+        return handle;
+    }
 };
 
 // The card the contact panel sits on: a rounded panel in the window colour with a hairline edge.
@@ -362,6 +367,7 @@ QWidget *ProjectsBrowserView::buildDetailColumn()
 
     m_filterButton = new QToolButton(toolbar);
     m_filterButton->setObjectName(QStringLiteral("filterProjectsButton"));
+    m_filterButton->setProperty("toolbarItemID", QStringLiteral("filter-projects"));
     m_filterButton->setText(tr("Filter Projects"));
     m_filterButton->setIcon(symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_filterButton->setMenu(filterMenu);
@@ -371,6 +377,7 @@ QWidget *ProjectsBrowserView::buildDetailColumn()
 
     m_contactButton = new QToolButton(toolbar);
     m_contactButton->setObjectName(QStringLiteral("contactButton"));
+    m_contactButton->setProperty("toolbarItemID", QStringLiteral("contact"));
     m_contactButton->setText(tr("Contact"));
     m_contactButton->setIcon(symbolIcon(QStringLiteral("bubble.left.and.bubble.right")));
     appButtonStyle(m_contactButton, AppButtonStyle::secondary);

@@ -12,6 +12,7 @@
 #include "updates/AppUpdateStore.h"
 #include "video/ProjectVideoOverlay.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
@@ -116,6 +117,7 @@ private slots:
     void selectionChangeClosesTheDemo();
     void keyboardSelectsAndOpensTheDetail();
     void dataIsShownAsPlainText();
+    void interactiveChildrenAreNamed();
     void updateNoticeFollowsTheStore();
     void snapshots_data();
     void snapshots();
@@ -558,6 +560,26 @@ void TestProjectsBrowser::dataIsShownAsPlainText()
     auto *name = f.browser->projectView()->findChild<QLabel *>(QStringLiteral("projectName"));
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(name->text(), QStringLiteral("<b>x</b>"));
+}
+
+void TestProjectsBrowser::interactiveChildrenAreNamed()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    f.select(QStringLiteral("Orbit Notes App"));
+    f.browser->presentContact();
+    QStringList unnamed;
+    for (QWidget *child : f.browser->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child) ||
+                                 qobject_cast<QAbstractItemView *>(child) ||
+                                 qobject_cast<QSplitterHandle *>(child) ||
+                                 qobject_cast<QAbstractScrollArea *>(child);
+        // The parts Qt builds inside a line edit belong to it.
+        const bool internal = qobject_cast<QLineEdit *>(child->parentWidget());
+        if (interactive && !internal && child->objectName().isEmpty())
+            unnamed.append(QString::fromLatin1(child->metaObject()->className()));
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }
 
 void TestProjectsBrowser::updateNoticeFollowsTheStore()
