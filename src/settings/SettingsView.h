@@ -1,0 +1,104 @@
+#pragma once
+
+#include "async/BoundTask.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppUpdateSettingsGroup;
+class AppUpdateStore;
+class GeneralSettingsView;
+class KeyValueStore;
+class ProjectDataSettingsView;
+class ProjectViewModel;
+class QLabel;
+class QListWidget;
+class QScrollArea;
+
+// The settings window's categories, in sidebar order.
+enum class SettingsCategory { general, projectData };
+
+// The content of the settings window ("duvazuda-settings"): a 210-wide sidebar with the two categories and
+// a scrolling detail pane, at most 780 wide, showing the selected category's header and page ("General":
+// the onboarding reset and the "App updates" group; "Project Data": the project data page). With no
+// selection the General page is shown.
+//
+// While the window is active (in front and taking input) the update store's automatic schedule runs;
+// it stops when the window stops being active, is hidden or goes away. The view follows its window's
+// activation itself; setActive() lets a host drive it.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Opens or closes a window by its identifier ("duvazuda-main", "duvazuda-updates", "duvazuda-settings").
+    using WindowAction = std::function<void(const QString &identifier)>;
+
+    // `defaults` holds "hasOnboarded". `openWindow` opens a window or brings an open one forward;
+    // `closeWindow` closes one.
+    SettingsView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates,
+                 std::shared_ptr<KeyValueStore> defaults, WindowAction openWindow, WindowAction closeWindow,
+                 QWidget *parent = nullptr);
+    ~SettingsView() override;
+
+    std::optional<SettingsCategory> selection() const { return m_selection; }
+    void setSelection(std::optional<SettingsCategory> category);
+
+    bool isActive() const { return m_active; }
+    // Starts (true) or stops (false) the automatic update schedule bound to the window's activity.
+    void setActive(bool active);
+
+    // Sets "hasOnboarded" to false, emits onboardingReset(), opens the main window and closes the settings
+    // window, in this order.
+    void resetOnboarding();
+
+    static QString title(SettingsCategory category);
+    static QString subtitle(SettingsCategory category);
+    static QString symbol(SettingsCategory category);
+
+    static constexpr int sidebarWidth = 210;
+    static constexpr int detailMaximumWidth = 780;
+
+    QSize sizeHint() const override { return QSize(980, 640); }
+    QSize minimumSizeHint() const override { return QSize(860, 560); }
+
+signals:
+    void selectionChanged();
+    void activeChanged(bool active);
+    // "hasOnboarded" was just set to false in the defaults (before the main window is opened): views that
+    // keep the flag in memory update it from here.
+    void onboardingReset();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildSidebar();
+    QWidget *buildDetail();
+    void showSelection();
+
+    QPointer<ProjectViewModel> m_viewModel;
+    QPointer<AppUpdateStore> m_appUpdates;
+    std::shared_ptr<KeyValueStore> m_defaults;
+    WindowAction m_openWindow;
+    WindowAction m_closeWindow;
+    std::optional<SettingsCategory> m_selection = SettingsCategory::general;
+    bool m_active = false;
+    async::BoundTask m_automaticChecks;
+
+    QListWidget *m_categories = nullptr;
+    QScrollArea *m_detail = nullptr;
+    QWidget *m_column = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QWidget *m_generalPage = nullptr;
+    GeneralSettingsView *m_general = nullptr;
+    AppUpdateSettingsGroup *m_updates = nullptr;
+    ProjectDataSettingsView *m_projectData = nullptr;
+};
