@@ -13,7 +13,8 @@ QCoro::Task<std::optional<CachedProjects>> FakeProjectCaching::load(std::stop_to
     }
     if (loadFailure)
         std::rethrow_exception(loadFailure);
-    co_return stored;
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty `stored`.
+    co_return std::optional<CachedProjects>(stored);
 }
 
 QCoro::Task<void> FakeProjectCaching::save(CachedProjects cached, std::stop_token token)

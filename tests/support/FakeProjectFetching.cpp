@@ -15,7 +15,8 @@ QCoro::Task<QList<Project>> FakeProjectFetching::loadProjects(std::stop_token to
     }
     if (m_failure)
         std::rethrow_exception(m_failure);
-    co_return m_projects;
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return QList<Project>(m_projects);
 }
 
 void FakeProjectFetching::setResult(const QList<Project> &projects)

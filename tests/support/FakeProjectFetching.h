@@ -17,6 +17,7 @@ public:
     {
         m_failure = std::make_exception_ptr(error);
     }
+    void setFailure(std::exception_ptr failure) { m_failure = std::move(failure); }
 
     void setHeld(bool held) { m_held = held; }
     // Lets every waiting call go on.
