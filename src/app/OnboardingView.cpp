@@ -1,6 +1,7 @@
 #include "app/OnboardingView.h"
 
 #include "app/AccessibleHeading.h"
+#include "app/LineSpacedLabel.h"
 #include "app/PortfolioLinks.h"
 #include "style/AppButtonStyle.h"
 #include "style/BrandLogoArtwork.h"
@@ -21,8 +22,11 @@
 OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFinish, MotionSetting *motion,
                                QWidget *parent)
     : QWidget(parent), m_animatesArtwork(animatesArtwork), m_onFinish(std::move(onFinish)), m_motion(motion),
-      m_scenePhase(new ScenePhaseTracker(this, this)), m_artwork(new BrandLogoArtwork(this)),
-      m_subtitle(new QLabel(this)), m_visitWebsite(new QPushButton(tr("Visit Website"), this)),
+      m_artwork(new BrandLogoArtwork(this)),
+      m_subtitle(new LineSpacedLabel(tr("Explore the apps I’ve built, see them in action,") +
+                                         QLatin1Char('\n') + tr("and discover the ideas behind them."),
+                                     4, this)),
+      m_visitWebsite(new QPushButton(tr("Visit Website"), this)),
       m_exploreProjects(new QPushButton(tr("Explore Projects"), this))
 {
     setObjectName(QStringLiteral("onboardingView"));
@@ -41,20 +45,14 @@ OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFin
     markAccessibleHeading(title);
 
     m_subtitle->setObjectName(QStringLiteral("onboardingSubtitle"));
-    m_subtitle->setAlignment(Qt::AlignCenter);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_subtitle->setAlignment(Qt::AlignHCenter);
     Theme::applyTextStyle(m_subtitle, TextStyle::title3, Foreground::secondary);
-    m_subtitle->setAccessibleName(tr("Explore the apps I’ve built, see them in action,") + QLatin1Char(' ') +
-                                  tr("and discover the ideas behind them."));
-    updateSubtitle();
 
     // The text part: at most 600 points wide, 36 points below the picture, 32 points from the sides.
-    auto *text = new QWidget(this);
-    text->setObjectName(QStringLiteral("onboardingText"));
-    text->setMaximumWidth(600 + 2 * 32);
-    auto *textLayout = new QVBoxLayout(text);
-    textLayout->setContentsMargins(32, 36, 32, 0);
+    m_text = new QWidget(this);
+    m_text->setObjectName(QStringLiteral("onboardingText"));
+    auto *textLayout = new QVBoxLayout(m_text);
+    textLayout->setContentsMargins(textSidePadding, 36, textSidePadding, 0);
     textLayout->setSpacing(16);
     textLayout->addWidget(title);
     textLayout->addWidget(m_subtitle);
@@ -90,11 +88,11 @@ OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFin
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(m_artwork, 1);
-    stack->addWidget(text, 0, Qt::AlignHCenter);
+    stack->addWidget(m_text, 0, Qt::AlignHCenter);
     stack->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
     stack->addLayout(buttons);
     stack->setAlignment(buttons, Qt::AlignHCenter);
-    m_artwork->setMaximumHeight(pictureHeight(height()));
+    updateSizes();
 
     for (const qreal target : {1.0, 0.0}) {
         auto *change = new QPropertyAnimation(m_artwork, "pulse", &m_pulse);
@@ -105,7 +103,8 @@ OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFin
     }
     m_pulse.setLoopCount(-1);
 
-    connect(m_scenePhase, &ScenePhaseTracker::phaseChanged, this, &OnboardingView::updatePulse);
+    m_scenePhase = std::make_unique<ScenePhaseTracker>(this);
+    connect(m_scenePhase.get(), &ScenePhaseTracker::phaseChanged, this, &OnboardingView::updatePulse);
     if (m_motion)
         connect(m_motion, &MotionSetting::reduceMotionChanged, this, &OnboardingView::updatePulse);
     updatePulse();
@@ -132,14 +131,16 @@ bool OnboardingView::isPulsing() const
 void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_artwork->setMaximumHeight(pictureHeight(height()));
+    updateSizes();
+    // Lay out again at once with the new sizes rather than one event later.
+    layout()->activate();
 }
 
-void OnboardingView::changeEvent(QEvent *event)
+void OnboardingView::updateSizes()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
-        updateSubtitle();
+    m_artwork->setMaximumHeight(pictureHeight(height()));
+    // The text part spans the width, up to 600 points of text plus its side padding.
+    m_text->setFixedWidth(std::min(width(), maximumTextWidth + 2 * textSidePadding));
 }
 
 void OnboardingView::updatePulse()
@@ -155,15 +156,4 @@ void OnboardingView::updatePulse()
         m_pulse.stop();
         m_artwork->setPulse(0);
     }
-}
-
-void OnboardingView::updateSubtitle()
-{
-    // Two fixed lines with 4 points of extra spacing between them.
-    const int lineHeight = QFontMetrics(m_subtitle->font()).lineSpacing() + 4;
-    m_subtitle->setTextFormat(Qt::RichText);
-    m_subtitle->setText(QStringLiteral("<div style=\"line-height: %1px\">%2<br>%3</div>")
-                            .arg(lineHeight)
-                            .arg(tr("Explore the apps I’ve built, see them in action,").toHtmlEscaped(),
-                                 tr("and discover the ideas behind them.").toHtmlEscaped()));
 }

@@ -8,9 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class BrandLogoArtwork;
-class QLabel;
+class LineSpacedLabel;
 class QPushButton;
 
 // The welcome screen shown in the main window until onboarding is done: the brand picture, a greeting, one
@@ -27,6 +28,8 @@ class OnboardingView : public QWidget {
 public:
     static constexpr int maximumPictureHeight = 420;
     static constexpr int pulseChangeMilliseconds = 1800;
+    static constexpr int maximumTextWidth = 600;
+    static constexpr int textSidePadding = 32;
 
     OnboardingView(bool animatesArtwork, std::function<void()> onFinish,
                    MotionSetting *motion = MotionSetting::shared(), QWidget *parent = nullptr);
@@ -44,19 +47,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void updatePulse();
-    void updateSubtitle();
+    void updateSizes();
 
     bool m_animatesArtwork;
     std::function<void()> m_onFinish;
     QPointer<MotionSetting> m_motion;
-    ScenePhaseTracker *m_scenePhase;
     BrandLogoArtwork *m_artwork;
-    QLabel *m_subtitle;
+    QWidget *m_text = nullptr;
+    LineSpacedLabel *m_subtitle;
     QPushButton *m_visitWebsite;
     QPushButton *m_exploreProjects;
     QSequentialAnimationGroup m_pulse;
+    // Last, so that it goes first: closing the window while the widget is destroyed changes the phase.
+    std::unique_ptr<ScenePhaseTracker> m_scenePhase;
 };

@@ -140,14 +140,15 @@ RootView::RootView(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdate
                 [this](bool onboarded) { showScreen(onboarded ? Screen::browser : Screen::onboarding); });
     }
 
-    m_scenePhase = new ScenePhaseTracker(this, this);
-    connect(m_scenePhase, &ScenePhaseTracker::phaseChanged, this, &RootView::updateTasks);
+    m_scenePhase = std::make_unique<ScenePhaseTracker>(this);
+    connect(m_scenePhase.get(), &ScenePhaseTracker::phaseChanged, this, &RootView::updateTasks);
     updateTasks(m_scenePhase->phase());
 }
 
 RootView::~RootView()
 {
-    // Stop the scene-bound work before the screens go.
+    // Stop following the window and the scene-bound work before the screens go.
+    m_scenePhase.reset();
     m_projectTask.stop();
     m_updateTask.stop();
 }

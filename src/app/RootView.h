@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class AppLaunchView;
@@ -94,8 +95,9 @@ private:
     QPointer<AppLaunchView> m_launchView;
     bool m_launching = false;
 
-    ScenePhaseTracker *m_scenePhase = nullptr;
     std::optional<ScenePhase> m_taskPhase;
     async::BoundTask m_projectTask;
     async::BoundTask m_updateTask;
+    // Last, so that it goes first: closing the window while the widget is destroyed changes the phase.
+    std::unique_ptr<ScenePhaseTracker> m_scenePhase;
 };

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/PersistentFlag.h"
+#include "app/VelmoraProjectsApplicationApp.h"
+#include "projects/CachedProjects.h"
+#include "projects/Endpoints.h"
+#include "projects/Project.h"
+#include "projects/ProjectViewModel.h"
+#include "support/FakeAppUpdateService.h"
+#include "support/FakeProjectCaching.h"
+#include "support/FakeProjectFetching.h"
+#include "support/MemoryKeyValueStore.h"
+#include "support/ScriptedSleep.h"
+#include "support/TestClock.h"
+#include "updates/AppUpdateStore.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QList>
+#include <QObject>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+// Helpers shared by the application shell tests.
+namespace AppTest {
+
+// Origins on loopback ports nobody listens on, so that nothing a test builds can reach the network.
+inline void useLoopbackOrigins()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Endpoints::setCurrent(
+        {QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://localhost:9"))});
+}
+
+inline Project makeProject(const QString &name, bool isCurrent, std::optional<QString> url = std::nullopt)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    project.summary = QStringLiteral("About ") + name;
+    project.techStack = QStringLiteral("C++, Qt");
+    project.url = std::move(url);
+    project.isCurrent = isCurrent;
+    return project;
+}
+
+inline QList<Project> sampleProjects()
+{
+    return {
+        makeProject(QStringLiteral("Kest Beacon"), true),
+        makeProject(QStringLiteral("Lumen Field Guide"), false),
+        makeProject(QStringLiteral("Marlow Ledger"), false, QStringLiteral("https://marlow.example.com"))};
+}
+
+// The two state owners on fakes, a defaults store in memory and the "hasOnboarded" flag over it. The
+// project list starts empty with nothing saved; every fetch answers sampleProjects(). Update checks fail
+// (the fake's default) and the automatic schedule's sleeps wait until woken.
+class Owners {
+public:
+    explicit Owners(bool hasOnboarded = true)
+        : defaults(std::make_shared<MemoryKeyValueStore>()),
+          fetching(std::make_shared<FakeProjectFetching>()), cache(std::make_shared<FakeProjectCaching>()),
+          updates(std::make_shared<FakeAppUpdateService>())
+    {
+        defaults->setBool(VelmoraProjectsApplicationApp::hasOnboardedKey, hasOnboarded);
+        fetching->setResult(sampleProjects());
+        viewModel = std::make_unique<ProjectViewModel>(fetching, cache, clock.function());
+        store = std::make_unique<AppUpdateStore>(updates, defaults, clock.function(), QStringLiteral("1.0"),
+                                                 1, QStringLiteral("14.4.1"), sleep.function());
+        flag = std::make_unique<PersistentFlag>(defaults, VelmoraProjectsApplicationApp::hasOnboardedKey);
+    }
+    Owners(const Owners &) = delete;
+    Owners &operator=(const Owners &) = delete;
+
+    // Shows `projects` as a fresh saved list, without a fetch.
+    void loadFresh(const QList<Project> &projects)
+    {
+        cache->stored = CachedProjects{CachedProjects::currentSchemaVersion, projects, clock.now()};
+        QCoro::waitFor(viewModel->refreshProjects({}));
+    }
+
+    TestClock clock;
+    ScriptedSleep sleep;
+    std::shared_ptr<MemoryKeyValueStore> defaults;
+    std::shared_ptr<FakeProjectFetching> fetching;
+    std::shared_ptr<FakeProjectCaching> cache;
+    std::shared_ptr<FakeAppUpdateService> updates;
+    std::unique_ptr<ProjectViewModel> viewModel;
+    std::unique_ptr<AppUpdateStore> store;
+    std::unique_ptr<PersistentFlag> flag;
+};
+
+// Counts the refresh passes of a view model (each call of refreshProjects that runs the policy starts
+// one; a caller parked behind a running pass starts its own once that one ends).
+class RefreshCounter : public QObject {
+public:
+    explicit RefreshCounter(ProjectViewModel *model)
+    {
+        connect(model, &ProjectViewModel::isLoadingChanged, this, [this, model] {
+            if (model->isLoading())
+                ++passes;
+        });
+    }
+    int passes = 0;
+};
+
+// Catches every http(s) address the code under test asks the desktop to open, instead of a browser.
+class OpenedURLs : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedURLs()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~OpenedURLs() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// A plain window to move the activation to, so that the window under test becomes inactive.
+inline void activateOtherWindow(QWidget &other)
+{
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+}
+
+} // namespace AppTest

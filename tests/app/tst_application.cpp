@@ -1,0 +1,228 @@
+#include "AppTestSupport.h"
+
+#include "app/AppHelpCommands.h"
+#include "app/AppSettingsCommands.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowValue.h"
+#include "app/MotionSetting.h"
+#include "app/RootView.h"
+#include "app/WindowRouter.h"
+#include "browser/ProjectsBrowserView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+// The application object on fakes, counting how often each owner is made.
+struct AppFixture {
+    AppFixture() : motion(true)
+    {
+        VelmoraProjectsApplicationApp::Services services;
+        services.makeDefaults = [this] {
+            ++defaultsMade;
+            return owners.defaults;
+        };
+        services.makeProjectViewModel = [this] {
+            ++viewModelsMade;
+            return std::make_unique<ProjectViewModel>(owners.fetching, owners.cache, owners.clock.function());
+        };
+        services.makeAppUpdates = [this](std::shared_ptr<KeyValueStore> defaults) {
+            ++storesMade;
+            return std::make_unique<AppUpdateStore>(owners.updates, std::move(defaults),
+                                                    owners.clock.function(), QStringLiteral("1.0"), 1,
+                                                    QStringLiteral("14.4.1"), owners.sleep.function());
+        };
+        services.motion = &motion;
+        app = std::make_unique<VelmoraProjectsApplicationApp>(std::move(services));
+    }
+
+    AppTest::Owners owners;
+    MotionSetting motion;
+    int defaultsMade = 0;
+    int viewModelsMade = 0;
+    int storesMade = 0;
+    std::unique_ptr<VelmoraProjectsApplicationApp> app;
+};
+
+namespace {
+
+QList<MainWindow *> openMainWindows()
+{
+    QList<MainWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTest::useLoopbackOrigins(); }
+
+    void mainWindowValueCoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("the JSON string") << QByteArray("\"portfolio\"") << true;
+        QTest::newRow("with blanks around") << QByteArray(" \"portfolio\" ") << true;
+        QTest::newRow("bare word") << QByteArray("portfolio") << false;
+        QTest::newRow("other case") << QByteArray("\"Portfolio\"") << false;
+        QTest::newRow("trailing blank inside") << QByteArray("\"portfolio \"") << false;
+        QTest::newRow("other value") << QByteArray("\"settings\"") << false;
+        QTest::newRow("array") << QByteArray("[\"portfolio\"]") << false;
+        QTest::newRow("two values") << QByteArray("\"portfolio\",\"portfolio\"") << false;
+        QTest::newRow("trailing comma") << QByteArray("\"portfolio\",") << false;
+        QTest::newRow("bracket injection") << QByteArray("\"portfolio\"],[") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("number") << QByteArray("0") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void mainWindowValueCoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        QCOMPARE(encodeMainWindowValue(MainWindowValue::portfolio), QByteArray("\"portfolio\""));
+        QCOMPARE(rawValue(MainWindowValue::portfolio), QStringLiteral("portfolio"));
+        const auto decoded = decodeMainWindowValue(json);
+        QCOMPARE(decoded.has_value(), decodes);
+        if (decodes)
+            QCOMPARE(*decoded, MainWindowValue::portfolio);
+    }
+
+    void ownersAreMadeLazilyOnceAndOutliveTheWindows()
+    {
+        AppFixture f;
+        // Construction makes nothing and touches nothing.
+        QCOMPARE(f.defaultsMade + f.viewModelsMade + f.storesMade, 0);
+        QCOMPARE(f.owners.cache->loadCount(), 0);
+        QCOMPARE(f.owners.fetching->callCount(), 0);
+        QCOMPARE(f.owners.updates->callCount(), 0);
+
+        // Launch opens the main window only.
+        f.app->launch();
+        MainWindow *window = f.app->mainWindow();
+        QVERIFY(window);
+        QCOMPARE(f.app->windows()->openIdentifiers(), QStringList{WindowIdentifier::main});
+        QCOMPARE(openMainWindows().size(), 1);
+        QCOMPARE(f.viewModelsMade, 1);
+        QCOMPARE(f.storesMade, 1);
+        QCOMPARE(f.defaultsMade, 1);
+        ProjectViewModel *viewModel = f.app->projectViewModel();
+        AppUpdateStore *store = f.app->appUpdates();
+
+        // The window's title and sizes.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Velmora’s Duvazuda"));
+        QCOMPARE(window->size(), QSize(1060, 720));
+        window->resize(300, 200);
+        QTRY_VERIFY(window->width() >= 800 && window->height() >= 600);
+        QVERIFY(window->rootView()->width() >= 800 && window->rootView()->height() >= 600);
+
+        // Its first activation loads the projects.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(viewModel->projects().size(), 3);
+
+        // Closing every window keeps the owners; a new main window shows the same list, without the
+        // launch animation that has already played.
+        QVERIFY(!f.app->showsLaunchAnimation());
+        f.app->windows()->close(WindowIdentifier::main);
+        QTRY_VERIFY(!f.app->mainWindow());
+        QTRY_VERIFY(openMainWindows().isEmpty());
+        QCOMPARE(f.app->projectViewModel(), viewModel);
+        QCOMPARE(f.app->appUpdates(), store);
+
+        MainWindow *reopened = f.app->openMainWindow();
+        QVERIFY(reopened);
+        QVERIFY(!reopened->rootView()->isLaunching());
+        QCOMPARE(reopened->rootView()->browserView()->visibleProjects().size(), 3);
+        QCOMPARE(f.viewModelsMade, 1);
+        QCOMPARE(f.storesMade, 1);
+        QCOMPARE(f.defaultsMade, 1);
+    }
+
+    void askingForTheMainWindowRaisesTheOpenOne()
+    {
+        AppFixture f;
+        f.app->launch();
+        MainWindow *window = f.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy opened(f.app->windows(), &WindowRouter::windowOpened);
+
+        // Another window in front, then a request for the main window: the same window comes forward.
+        QWidget other;
+        AppTest::activateOtherWindow(other);
+        QCOMPARE(f.app->openMainWindow(MainWindowValue::portfolio), window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        // Minimised, it is restored rather than duplicated.
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QCOMPARE(f.app->openMainWindow(), window);
+        QTRY_VERIFY(!window->isMinimized());
+
+        QCOMPARE(opened.size(), 0);
+        QCOMPARE(openMainWindows(), QList<MainWindow *>{window});
+    }
+
+    void settingsAndHelpItemsOpenTheirWindowsOnceRegistered()
+    {
+        AppFixture f;
+        f.app->launch();
+        QAction *settings = f.app->settingsCommands()->settingsAction();
+        QAction *help = f.app->helpCommands()->helpAction();
+        QCOMPARE(settings->text(), QStringLiteral("Settings…"));
+        QCOMPARE(settings->menuRole(), QAction::PreferencesRole);
+        QVERIFY(!settings->shortcuts().isEmpty());
+        QCOMPARE(help->text(), QStringLiteral("Velmora’s Duvazuda Help"));
+
+        // Listed in the main window's menus even before their windows exist, disabled.
+        QMenuBar *menuBar = f.app->mainWindow()->menuBar();
+        QList<QAction *> menuItems;
+        for (QMenu *menu : menuBar->findChildren<QMenu *>())
+            menuItems += menu->actions();
+        QVERIFY(menuItems.contains(settings));
+        QVERIFY(menuItems.contains(help));
+        QVERIFY(!settings->isEnabled());
+        QVERIFY(!help->isEnabled());
+        settings->trigger();
+        QCOMPARE(f.app->windows()->openIdentifiers(), QStringList{WindowIdentifier::main});
+
+        int built = 0;
+        f.app->windows()->registerWindow(WindowIdentifier::settings, [&built] {
+            ++built;
+            auto *window = new QWidget;
+            window->setWindowTitle(QStringLiteral("Settings"));
+            return window;
+        });
+        f.app->windows()->registerWindow(WindowIdentifier::help, [] { return new QWidget; });
+        QVERIFY(settings->isEnabled());
+        QVERIFY(help->isEnabled());
+
+        settings->trigger();
+        QWidget *settingsWindow = f.app->windows()->window(WindowIdentifier::settings);
+        QVERIFY(settingsWindow);
+        settings->trigger();
+        QCOMPARE(f.app->windows()->window(WindowIdentifier::settings), settingsWindow);
+        QCOMPARE(built, 1);
+        help->trigger();
+        QCOMPARE(f.app->windows()->openIdentifiers(),
+                 (QStringList{WindowIdentifier::help, WindowIdentifier::main, WindowIdentifier::settings}));
+
+        // Closed, it is built again on the next request.
+        f.app->windows()->close(WindowIdentifier::settings);
+        QVERIFY(!f.app->windows()->window(WindowIdentifier::settings));
+        settings->trigger();
+        QCOMPARE(built, 2);
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "tst_application.moc"

@@ -1,0 +1,280 @@
+#include "AppTestSupport.h"
+
+#include "app/AppLaunchView.h"
+#include "app/MotionSetting.h"
+#include "app/OnboardingView.h"
+#include "app/RootView.h"
+#include "browser/ProjectsBrowserView.h"
+#include "support/ui/WidgetSnapshot.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+// A root view on fake owners, with its own launch flag and reduce-motion setting.
+struct RootFixture {
+    explicit RootFixture(bool hasOnboarded, bool launchFlag = false, bool reduceMotion = true)
+        : owners(hasOnboarded), launch(launchFlag), motion(reduceMotion)
+    {
+    }
+
+    std::unique_ptr<RootView> make()
+    {
+        const Binding<bool> binding{[this] { return launch; }, [this](bool shows) { launch = shows; }};
+        auto view = std::make_unique<RootView>(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
+                                               binding, &motion);
+        view->resize(1060, 720);
+        return view;
+    }
+
+    AppTest::Owners owners;
+    bool launch;
+    MotionSetting motion;
+};
+
+class RootViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTest::useLoopbackOrigins(); }
+
+    void showsOnboardingUntilOnboarded_data()
+    {
+        QTest::addColumn<bool>("hasOnboarded");
+        QTest::addColumn<bool>("showsBrowser");
+        QTest::newRow("first run") << false << false;
+        QTest::newRow("onboarded") << true << true;
+    }
+
+    void showsOnboardingUntilOnboarded()
+    {
+        QFETCH(bool, hasOnboarded);
+        QFETCH(bool, showsBrowser);
+        RootFixture f(hasOnboarded);
+        auto view = f.make();
+        QCOMPARE(view->screen(), showsBrowser ? RootView::Screen::browser : RootView::Screen::onboarding);
+        QCOMPARE(view->browserView() != nullptr, showsBrowser);
+        QCOMPARE(view->onboardingView() != nullptr, !showsBrowser);
+        // Only the browser publishes menu actions.
+        QCOMPARE(view->projectBrowserActions().has_value(), showsBrowser);
+    }
+
+    void finishingOnboardingShowsTheBrowserAndPersists()
+    {
+        RootFixture f(false, false, false);
+        auto view = f.make();
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QSignalSpy screens(view.get(), &RootView::screenChanged);
+
+        auto *explore = view->findChild<QPushButton *>(QStringLiteral("exploreProjectsButton"));
+        QVERIFY(explore);
+        QTest::mouseClick(explore, Qt::LeftButton);
+
+        QCOMPARE(screens.size(), 1);
+        QCOMPARE(view->screen(), RootView::Screen::browser);
+        QVERIFY(f.owners.defaults->boolValue(VelmoraProjectsApplicationApp::hasOnboardedKey));
+        // The switch is animated over both pictures and then leaves the browser alone.
+        QVERIFY(view->isSwitchingScreens());
+        QTRY_VERIFY(!view->isSwitchingScreens());
+        QTRY_VERIFY(view->findChildren<OnboardingView *>().isEmpty());
+        QVERIFY(view->browserView()->isVisible());
+        QVERIFY(view->browserView()->isContentActive());
+        QVERIFY(view->projectBrowserActions().has_value());
+
+        // Resetting the flag (as the settings window does) brings onboarding back in the open window.
+        f.owners.flag->setValue(false);
+        QCOMPARE(view->screen(), RootView::Screen::onboarding);
+        QTRY_VERIFY(!view->isSwitchingScreens());
+        QTRY_VERIFY(view->findChildren<ProjectsBrowserView *>().isEmpty());
+        QVERIFY(!view->projectBrowserActions().has_value());
+        QCOMPARE(screens.size(), 2);
+    }
+
+    void launchAnimationCoversTheContentOncePerProcess()
+    {
+        RootFixture f(true, true, false);
+        auto first = f.make();
+        QSignalSpy finished(first.get(), &RootView::launchAnimationFinished);
+        QSignalSpy actions(first.get(), &RootView::projectBrowserActionsChanged);
+        first->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+
+        // While it plays, the browser is built but hidden, disabled and inactive, and publishes nothing.
+        QVERIFY(first->isLaunching());
+        QVERIFY(first->launchView());
+        QCOMPARE(first->launchView()->accessibleName(), QStringLiteral("Opening Velmora’s Duvazuda"));
+        ProjectsBrowserView *browser = first->browserView();
+        QVERIFY(browser);
+        QVERIFY(!browser->isContentActive());
+        QVERIFY(!browser->isVisible());
+        QVERIFY(!browser->isEnabled());
+        QVERIFY(!first->projectBrowserActions().has_value());
+        QVERIFY(f.launch);
+        QTRY_VERIFY(first->launchView()->statePulse() > 0);
+        saveSnapshot(first.get(), QStringLiteral("root-launch"));
+
+        // Then the flag is cleared for good, the browser takes over and the launch view fades away.
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!f.launch);
+        QVERIFY(browser->isContentActive());
+        QVERIFY(browser->isVisible());
+        QVERIFY(browser->isEnabled());
+        QVERIFY(first->projectBrowserActions().has_value());
+        QVERIFY(!actions.isEmpty());
+        QTRY_VERIFY(!first->launchView());
+
+        // A later main window starts without it.
+        first.reset();
+        auto second = f.make();
+        second->show();
+        QVERIFY(QTest::qWaitForWindowExposed(second.get()));
+        QVERIFY(!second->isLaunching());
+        QVERIFY(!second->launchView());
+        QVERIFY(second->browserView()->isContentActive());
+        QVERIFY(second->browserView()->isVisible());
+    }
+
+    void inputDuringTheLaunchAnimationDoesNotReachOnboarding()
+    {
+        RootFixture f(false, true, false);
+        auto view = f.make();
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(view->isLaunching());
+
+        // Onboarding lies under the launch view with a still picture.
+        OnboardingView *onboarding = view->onboardingView();
+        QVERIFY(onboarding);
+        QVERIFY(!onboarding->animatesArtwork());
+        QVERIFY(!onboarding->isPulsing());
+
+        auto *explore = onboarding->findChild<QPushButton *>(QStringLiteral("exploreProjectsButton"));
+        const QPoint buttonCentre = explore->mapTo(view.get(), explore->rect().center());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, buttonCentre);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QVERIFY(!f.owners.flag->value());
+        QCOMPARE(view->screen(), RootView::Screen::onboarding);
+
+        // After the launch, the picture pulses and Return finishes onboarding.
+        QTRY_VERIFY(!view->isLaunching());
+        QVERIFY(onboarding->animatesArtwork());
+        QTRY_VERIFY(onboarding->isPulsing());
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QVERIFY(f.owners.flag->value());
+        QCOMPARE(view->screen(), RootView::Screen::browser);
+    }
+
+    void reduceMotionFinishesTheLaunchAtOnce()
+    {
+        RootFixture f(true, true, true);
+        auto view = f.make();
+        QSignalSpy finished(view.get(), &RootView::launchAnimationFinished);
+        view->show();
+        // Finished as soon as the launch view appeared; it only fades out.
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(view->browserView()->isContentActive());
+        QVERIFY(view->launchView());
+        QCOMPARE(view->launchView()->pulse(), 0.0);
+        QTRY_VERIFY(!view->launchView());
+    }
+
+    void turningOnReduceMotionRestartsTheSequence()
+    {
+        MotionSetting motion(false);
+        int finishes = 0;
+        AppLaunchView launch([&finishes] { ++finishes; }, &motion);
+        launch.resize(800, 600);
+        launch.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&launch));
+        QTRY_VERIFY(launch.pulse() > 0);
+        QCOMPARE(finishes, 0);
+
+        motion.setReduceMotion(true);
+        QCOMPARE(finishes, 1);
+        QCOMPARE(launch.pulse(), 0.0);
+        // The interrupted sequence never reports.
+        motion.setReduceMotion(false);
+        QTRY_VERIFY(!launch.isSequenceRunning());
+        QCOMPARE(finishes, 1);
+    }
+
+    // Another window in front stands for every way of leaving (another application, minimising,
+    // hiding): the offscreen platform reports activation faithfully only for that one.
+    void everyActivationRefreshesOnceAndDeactivationCancels()
+    {
+        RootFixture f(true);
+        AppTest::RefreshCounter refreshes(f.owners.viewModel.get());
+        auto view = f.make();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QWidget other;
+        const auto leave = [&] {
+            AppTest::activateOtherWindow(other);
+            QTRY_COMPARE(view->scenePhase(), ScenePhase::inactive);
+        };
+        const auto comeBack = [&] {
+            view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(view.get()));
+            QTRY_COMPARE(view->scenePhase(), ScenePhase::active);
+        };
+
+        comeBack();
+
+        // First activation: one refresh (cache, then the fetch) and the first update check.
+        QTRY_COMPARE(f.owners.fetching->callCount(), 1);
+        QTRY_COMPARE(f.owners.viewModel->projects().size(), 3);
+        QCOMPARE(refreshes.passes, 1);
+        QTRY_COMPARE(f.owners.updates->callCount(), 1);
+        // The automatic schedule sleeps until the next check is due.
+        QTRY_COMPARE(f.owners.sleep.waitingCount(), 1);
+
+        // Leaving cancels the schedule's sleep; coming back refreshes once more. The list is fresh, so
+        // that refresh fetches nothing; the schedule does not check again within 24 hours.
+        leave();
+        QTRY_COMPARE(f.owners.sleep.waitingCount(), 0);
+        comeBack();
+        QTRY_COMPARE(refreshes.passes, 2);
+        QCOMPARE(f.owners.fetching->callCount(), 1);
+        QTRY_COMPARE(f.owners.sleep.waitingCount(), 1);
+        QCOMPARE(f.owners.updates->callCount(), 1);
+
+        // A day later the refresh fetches; leaving while the fetch runs cancels it without a message.
+        leave();
+        f.owners.clock.advance(25 * 3600);
+        f.owners.fetching->setHeld(true);
+        f.owners.updates->setHeld(true);
+        comeBack();
+        QTRY_COMPARE(refreshes.passes, 3);
+        QTRY_COMPARE(f.owners.fetching->waitingCount(), 1);
+        QTRY_COMPARE(f.owners.updates->waitingCount(), 1);
+        leave();
+        QTRY_COMPARE(f.owners.fetching->waitingCount(), 0);
+        QTRY_COMPARE(f.owners.updates->waitingCount(), 0);
+        QTRY_VERIFY(!f.owners.viewModel->isLoading());
+        QVERIFY(!f.owners.viewModel->errorMessage().has_value());
+        QVERIFY(!f.owners.store->isChecking());
+        QCOMPARE(refreshes.passes, 3);
+    }
+
+    void goingAwayCancelsTheWork()
+    {
+        RootFixture f(true);
+        f.owners.fetching->setHeld(true);
+        auto view = f.make();
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_COMPARE(f.owners.fetching->waitingCount(), 1);
+
+        view.reset();
+        QTRY_COMPARE(f.owners.fetching->waitingCount(), 0);
+        QTRY_VERIFY(!f.owners.viewModel->isLoading());
+        QTRY_COMPARE(f.owners.sleep.waitingCount(), 0);
+    }
+};
+
+QTEST_MAIN(RootViewTest)
+#include "tst_root_view.moc"
