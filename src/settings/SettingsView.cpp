@@ -35,8 +35,8 @@ constexpr int labelPadding = 5; // above and below each label
 constexpr int iconTextSpacing = 8;
 constexpr int iconSide = 16;
 
-// A sidebar entry: the symbol and the title on a rounded selection, emphasised in the accent colour while
-// the list has the keyboard focus.
+// A sidebar entry: the symbol and the title on a rounded selection, filled with the accent colour while the
+// list has the keyboard focus and with a faint grey otherwise.
 class CategoryDelegate : public QStyledItemDelegate {
 public:
     explicit CategoryDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
@@ -57,7 +57,7 @@ public:
         if (selected) {
             QColor fill;
             if (emphasised) {
-                fill = option.palette.color(QPalette::Active, QPalette::Highlight);
+                fill = Theme::accent(option.palette);
             } else {
                 fill = Theme::label(option.palette);
                 fill.setAlphaF(Theme::isDark(option.palette) ? 0.14f : 0.09f);
@@ -160,8 +160,10 @@ QWidget *SettingsView::buildSidebar()
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Theme::font(TextStyle::title2, QFont::DemiBold));
     Theme::applyForeground(heading, Foreground::primary);
-    heading->setContentsMargins(20, 20, 20, 12);
     markAccessibleHeading(heading);
+    auto *headingLayout = new QVBoxLayout;
+    headingLayout->setContentsMargins(20, 20, 20, 12);
+    headingLayout->addWidget(heading);
 
     m_categories = new QListWidget(sidebar);
     m_categories->setObjectName(QStringLiteral("settingsCategoryList"));
@@ -212,7 +214,7 @@ QWidget *SettingsView::buildSidebar()
     auto *layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(heading);
+    layout->addLayout(headingLayout);
     layout->addWidget(m_categories, 1);
     layout->addWidget(footer);
     return sidebar;
@@ -285,9 +287,10 @@ QWidget *SettingsView::buildDetail()
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addStretch(1);
-    row->addWidget(m_column, 1000);
-    row->addStretch(1);
+    // The column (expanding up to its maximum) takes the width first; the spacers share what is left.
+    row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    row->addWidget(m_column);
+    row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);

@@ -8,6 +8,9 @@
 #include "updates/AppRelease.h"
 #include "updates/AppUpdateStore.h"
 
+#include "support/ui/WidgetSnapshot.h"
+
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QNetworkReply>
 #include <QTest>
@@ -26,6 +29,20 @@ inline const QString failedText =
 inline void useExampleOrigins()
 {
     Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(websiteOrigin)});
+}
+
+// Renders a widget that is on screen in the light and the dark palette (<name>.png, <name>-dark.png). A
+// shown window takes a new application palette through the event loop, so it is given the chance first.
+inline bool saveShownSnapshots(QWidget *widget, const QString &name)
+{
+    bool saved = true;
+    for (const bool dark : {false, true}) {
+        const ScopedColorScheme scheme(dark);
+        QCoreApplication::processEvents();
+        saved = !saveSnapshot(widget, name, dark).isEmpty() && saved;
+    }
+    QCoreApplication::processEvents();
+    return saved;
 }
 
 // A release that passes validation on the example website's host.

@@ -28,7 +28,9 @@ private slots:
         UpdateStoreFixture fixture;
         QStringList calls;
         AppUpdateCommands commands(fixture.store.get(), [&](const QString &identifier) {
-            calls << QStringLiteral("%1 at request %2").arg(identifier).arg(fixture.store->manualCheckRequest());
+            calls << QStringLiteral("%1 at request %2")
+                         .arg(identifier)
+                         .arg(fixture.store->manualCheckRequest());
         });
 
         commands.checkForUpdatesAction()->trigger();

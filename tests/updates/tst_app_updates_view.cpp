@@ -74,7 +74,8 @@ private slots:
         AppUpdatesView view(fixture.store.get());
 
         QCOMPARE(child<QLabel>(&view, "updateTitle")->text(), heading);
-        QCOMPARE(child<QLabel>(&view, "updateVersion")->text(), QStringLiteral("Velmora’s Duvazuda 1.0 (10)"));
+        QCOMPARE(child<QLabel>(&view, "updateVersion")->text(),
+                 QStringLiteral("Velmora’s Duvazuda 1.0 (10)"));
         if (status.isEmpty()) {
             QVERIFY(shown(&view, "updateCheckingRow"));
             QVERIFY(!shown(&view, "updateStatus"));
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(area->height(), 140);
         QVERIFY(child<QLabel>(&view, "updateReleaseNotes")->height() > 140);
         QTRY_VERIFY(area->verticalScrollBar()->isVisible());
-        QVERIFY(!saveSnapshot(&view, QStringLiteral("updates-long-notes")).isEmpty());
+        QVERIFY(SettingsTest::saveShownSnapshots(&view, QStringLiteral("updates-long-notes")));
     }
 
     // Coming on screen runs a manual check; raising the counter while on screen runs another; nothing runs
@@ -194,7 +195,8 @@ private slots:
         });
 
         QTest::mouseClick(child<QPushButton>(&view, "download-app-update"), Qt::LeftButton);
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.duvazuda.example/downloads/Duvazuda-2.0.dmg"))});
+        QCOMPARE(opened, QList<QUrl>{QUrl(
+                             QStringLiteral("https://www.duvazuda.example/downloads/Duvazuda-2.0.dmg"))});
     }
 
     void escapeAndDoneClose_data()

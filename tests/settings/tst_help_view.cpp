@@ -1,0 +1,118 @@
+#include "support/ui/WidgetSnapshot.h"
+
+#include "app/AccessibleHeading.h"
+#include "projects/Endpoints.h"
+#include "settings/HelpView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestHelpView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")),
+                               QUrl(QStringLiteral("https://www.duvazuda.example"))});
+    }
+
+    void contents()
+    {
+        HelpView view;
+        const auto text = [&](const QString &name) { return view.findChild<QLabel *>(name)->text(); };
+        QCOMPARE(text(QStringLiteral("helpTitle")), QStringLiteral("Velmora’s Duvazuda"));
+        QVERIFY(isAccessibleHeading(view.findChild<QLabel *>(QStringLiteral("helpTitle"))));
+        QCOMPARE(text(QStringLiteral("helpSubtitle")), QStringLiteral("Help"));
+        QCOMPARE(text(QStringLiteral("helpIntroduction")),
+                 QStringLiteral(
+                     "Explore the apps Velmora Dravent has built, the technologies behind them, and video "
+                     "demos of his work."));
+
+        const QStringList topics[] = {
+            {QStringLiteral("Find a project"),
+             QStringLiteral(
+                 "Choose a project in the sidebar. Search by name or technology, or use Filter Projects "
+                 "to show work in progress.")},
+            {QStringLiteral("Watch a demo"),
+             QStringLiteral(
+                 "Choose Watch Demo when it’s available. Use the video controls to pause or skip ahead, "
+                 "and press Escape to return to the project.")},
+            {QStringLiteral("Automatic project updates"),
+             QStringLiteral(
+                 "Projects refresh automatically when you open or return to the app after 24 hours. "
+                 "Saved projects stay available offline. Open Settings (⌘,) for storage folders and "
+                 "onboarding.")},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("helpTopic%1").arg(i + 1);
+            QCOMPARE(text(name + QStringLiteral("Title")), topics[i][0]);
+            QVERIFY(isAccessibleHeading(view.findChild<QLabel *>(name + QStringLiteral("Title"))));
+            QCOMPARE(text(name + QStringLiteral("Description")), topics[i][1]);
+        }
+        QCOMPARE(text(QStringLiteral("helpQuestionsTitle")), QStringLiteral("Questions or feedback?"));
+        QCOMPARE(text(QStringLiteral("helpQuestions")),
+                 QStringLiteral("Use the contact page to get in touch with Velmora."));
+
+        // Fixed at 540 wide; the texts wrap to fit.
+        QCOMPARE(view.sizeHint().width(), 540);
+        view.resize(view.sizeHint());
+        for (QLabel *label : view.findChildren<QLabel *>())
+            QVERIFY2(label->geometry().right() < 540 - 27, qPrintable(label->objectName()));
+
+        QVERIFY(!saveSnapshot(&view, QStringLiteral("help")).isEmpty());
+        QVERIFY(!saveSnapshot(&view, QStringLiteral("help"), true).isEmpty());
+    }
+
+    // The contact link opens the contact page and leaves the window open.
+    void contactLink()
+    {
+        HelpView view;
+        QList<QUrl> opened;
+        view.setOpenURL([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QSignalSpy closing(&view, &HelpView::closeRequested);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        auto *contact = view.findChild<QPushButton *>(QStringLiteral("helpContactButton"));
+        QCOMPARE(contact->text(), QStringLiteral("Contact Velmora"));
+        QCOMPARE(contact->toolTip(), QStringLiteral("Opens www.duvazuda.example/contact in your browser"));
+        QTest::mouseClick(contact, Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.duvazuda.example/contact"))});
+        QCOMPARE(closing.count(), 0);
+        QVERIFY(view.isVisible());
+    }
+
+    void escapeAndDoneClose_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Done") << false;
+    }
+
+    void escapeAndDoneClose()
+    {
+        QFETCH(bool, escape);
+        HelpView view;
+        QSignalSpy closing(&view, &HelpView::closeRequested);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        if (escape)
+            QTest::keyClick(&view, Qt::Key_Escape);
+        else
+            QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("helpDoneButton")),
+                              Qt::LeftButton);
+        QCOMPARE(closing.count(), 1);
+        QTRY_VERIFY(!view.isVisible());
+    }
+};
+
+QTEST_MAIN(TestHelpView)
+#include "tst_help_view.moc"

@@ -1,0 +1,203 @@
+#include "SettingsTestSupport.h"
+#include "support/FakeProjectCaching.h"
+#include "support/FakeProjectFetching.h"
+
+#include "projects/ProjectViewModel.h"
+#include "settings/ProjectDataSettingsView.h"
+#include "settings/SettingsView.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using SettingsTest::UpdateStoreFixture;
+
+namespace {
+
+const char *flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// A settings window over fakes that records the window actions it asks for.
+struct Fixture {
+    UpdateStoreFixture updates;
+    ProjectViewModel model{std::make_shared<FakeProjectFetching>(), std::make_shared<FakeProjectCaching>()};
+    QStringList actions;
+    std::unique_ptr<SettingsView> view;
+
+    Fixture()
+    {
+        view = std::make_unique<SettingsView>(
+            &model, updates.store.get(), updates.defaults,
+            [this](const QString &identifier) {
+                actions << QStringLiteral("open %1, hasOnboarded %2").arg(identifier, flag(hasOnboarded()));
+            },
+            [this](const QString &identifier) { actions << QStringLiteral("close %1").arg(identifier); });
+    }
+    ~Fixture() { view.reset(); }
+
+    bool hasOnboarded() const { return updates.defaults->boolValue(QStringLiteral("hasOnboarded"), true); }
+    QString text(const char *name) const
+    {
+        return view->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    bool shows(const char *name) const
+    {
+        return view->findChild<QWidget *>(QString::fromLatin1(name))->isVisibleTo(view.get());
+    }
+};
+
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The list drives the detail pane; with no selection the General page is shown.
+    void categories_data()
+    {
+        QTest::addColumn<int>("row"); // -1: nothing selected
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("projectData");
+
+        QTest::newRow("General") << 0 << "General"
+                                 << "Make yourself at home in Velmora’s Duvazuda." << false;
+        QTest::newRow("Project Data") << 1 << "Project Data"
+                                      << "Manage the projects saved on this Mac." << true;
+        QTest::newRow("no selection") << -1 << "General"
+                                      << "Make yourself at home in Velmora’s Duvazuda." << false;
+    }
+
+    void categories()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, projectData);
+
+        Fixture fixture;
+        auto *list = fixture.view->findChild<QListWidget *>(QStringLiteral("settingsCategoryList"));
+        QCOMPARE(list->accessibleName(), QStringLiteral("Settings categories"));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("General"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Project Data"));
+        QCOMPARE(fixture.view->selection(), std::optional<SettingsCategory>(SettingsCategory::general));
+
+        // Away from the start first, so that every row is a real change.
+        list->item(row == 1 ? 0 : 1)->setSelected(true);
+        if (row < 0)
+            list->clearSelection();
+        else
+            list->item(row)->setSelected(true);
+
+        QCOMPARE(fixture.view->selection().has_value(), row >= 0);
+        QCOMPARE(fixture.text("settingsCategoryTitle"), title);
+        QCOMPARE(fixture.text("settingsCategorySubtitle"), subtitle);
+        QCOMPARE(fixture.shows("generalSettingsPage"), !projectData);
+        QCOMPARE(fixture.shows("projectDataSettingsView"), projectData);
+    }
+
+    // Reset onboarding clears the flag before anything else, then opens the main window and closes settings.
+    void resetOnboarding()
+    {
+        Fixture fixture;
+        fixture.updates.defaults->setBool(QStringLiteral("hasOnboarded"), true);
+        QObject::connect(fixture.view.get(), &SettingsView::onboardingReset, fixture.view.get(), [&] {
+            fixture.actions << QStringLiteral("reset, hasOnboarded %1").arg(flag(fixture.hasOnboarded()));
+        });
+        auto *button = fixture.view->findChild<QPushButton *>(QStringLiteral("resetOnboardingButton"));
+        QCOMPARE(button->text(), QStringLiteral("Reset Onboarding"));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(fixture.actions, (QStringList{QStringLiteral("reset, hasOnboarded false"),
+                                               QStringLiteral("open duvazuda-main, hasOnboarded false"),
+                                               QStringLiteral("close duvazuda-settings")}));
+    }
+
+    // Never narrower than 860 or shorter than 560; the sidebar is 210; the detail column at most 780,
+    // centred.
+    void sizes_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("too small") << QSize(500, 300) << QSize(860, 560);
+        QTest::newRow("ideal") << QSize(980, 640) << QSize(980, 640);
+        QTest::newRow("wide") << QSize(1700, 900) << QSize(1700, 900);
+    }
+
+    void sizes()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        Fixture fixture;
+        QCOMPARE(fixture.view->sizeHint(), QSize(980, 640));
+        fixture.view->resize(requested);
+        fixture.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
+        QTRY_COMPARE(fixture.view->size(), expected);
+
+        QCOMPARE(fixture.view->findChild<QWidget *>(QStringLiteral("settingsSidebar"))->width(), 210);
+        auto *column = fixture.view->findChild<QWidget *>(QStringLiteral("settingsDetailColumn"));
+        auto *frame = fixture.view->findChild<QWidget *>(QStringLiteral("settingsDetailFrame"));
+        QVERIFY(column->width() <= 780);
+        QCOMPARE(column->width(), std::min(780, frame->width()));
+        QVERIFY(qAbs(column->x() - (frame->width() - column->x() - column->width())) <= 1);
+    }
+
+    // The automatic schedule runs while the window is active and stops when it is not.
+    void automaticChecksFollowActivity()
+    {
+        Fixture fixture;
+        fixture.updates.service->succeed(SettingsTest::release(UpdateStoreFixture::currentBuild));
+
+        fixture.view->setActive(true);
+        QTRY_COMPARE(fixture.updates.service->callCount(), 1);
+        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 1);
+        fixture.view->setActive(false);
+        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
+
+        // The same through the window's activation.
+        QWidget other;
+        other.show();
+        fixture.view->show();
+        fixture.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.view.get()));
+        QTRY_VERIFY(fixture.view->isActive());
+        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 1);
+        QCOMPARE(fixture.updates.service->callCount(), 1); // checked less than a day ago
+
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!fixture.view->isActive());
+        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
+
+        fixture.view->activateWindow();
+        QTRY_VERIFY(fixture.view->isActive());
+        fixture.view->hide();
+        QVERIFY(!fixture.view->isActive());
+        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
+    }
+
+    void snapshots()
+    {
+        Fixture fixture;
+        QVERIFY(fixture.updates.putInto(SettingsTest::UpdateState::upToDate));
+        fixture.view->resize(980, 640);
+        fixture.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
+        QVERIFY(SettingsTest::saveShownSnapshots(fixture.view.get(), QStringLiteral("settings-general")));
+        fixture.view->setSelection(SettingsCategory::projectData);
+        QVERIFY(SettingsTest::saveShownSnapshots(fixture.view.get(),
+                                                 QStringLiteral("settings-project-data-page")));
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settings_view.moc"
