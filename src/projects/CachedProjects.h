@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 
 // The project cache's envelope: the last list the API delivered and when it was fetched.
 // JSON: {"schemaVersion": 1, "projects": [...], "fetchedAt": seconds since 2001-01-01 UTC}.
@@ -23,3 +24,5 @@ struct CachedProjects {
     // Compact JSON with exactly the three keys.
     QByteArray toJson() const;
 };
+
+Q_DECLARE_METATYPE(CachedProjects)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -55,6 +56,9 @@ struct Project {
 };
 
 size_t qHash(const Project &project, size_t seed = 0) noexcept;
+
+Q_DECLARE_METATYPE(Project)
+Q_DECLARE_METATYPE(ProjectVideo)
 
 // The video file of a demo key in the built-in table, or none.
 std::optional<QString> demoVideoFileName(const QString &demoKey);

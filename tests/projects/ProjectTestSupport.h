@@ -100,5 +100,4 @@ inline Project sampleProject(int n = 1)
     return project;
 }
 
-Q_DECLARE_METATYPE(Project)
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -95,8 +95,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(CachedProjects)
-
 class TestProjectCache : public QObject {
     Q_OBJECT
 private slots:
