@@ -29,78 +29,67 @@ const QString dismissedBuildKey = QStringLiteral("dismissedBuild");
 
 } // namespace
 
-// What the store persists. Each field is optional and left out of the JSON when it has no value;
-// dates are seconds since 2001-01-01 00:00:00 UTC.
-struct AppUpdateStore::Snapshot {
-    std::optional<QDateTime> lastCheckedAt;
-    std::optional<QDateTime> lastAttemptAt;
-    std::optional<AppRelease> release;
-    std::optional<qint64> dismissedBuild;
+QByteArray AppUpdateStore::Snapshot::encode() const
+{
+    QJsonObject object;
+    if (lastCheckedAt)
+        object.insert(lastCheckedAtKey, ReferenceDate::secondsSinceReference(*lastCheckedAt));
+    if (lastAttemptAt)
+        object.insert(lastAttemptAtKey, ReferenceDate::secondsSinceReference(*lastAttemptAt));
+    if (release)
+        object.insert(releaseKey, release->toJson());
+    if (dismissedBuild)
+        object.insert(dismissedBuildKey, *dismissedBuild);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
-    QByteArray encode() const
-    {
-        QJsonObject object;
-        if (lastCheckedAt)
-            object.insert(lastCheckedAtKey, ReferenceDate::secondsSinceReference(*lastCheckedAt));
-        if (lastAttemptAt)
-            object.insert(lastAttemptAtKey, ReferenceDate::secondsSinceReference(*lastAttemptAt));
-        if (release)
-            object.insert(releaseKey, release->toJson());
-        if (dismissedBuild)
-            object.insert(dismissedBuildKey, *dismissedBuild);
-        return QJsonDocument(object).toJson(QJsonDocument::Compact);
-    }
+std::optional<AppUpdateStore::Snapshot> AppUpdateStore::Snapshot::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const auto members = StrictJSON::objectMembers(bytes);
+    if (!members)
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const auto isAbsent = [](const QJsonValue &value) { return value.isUndefined() || value.isNull(); };
 
-    // None when the bytes are not such an object: malformed JSON, a value of the wrong type, a
-    // release that does not decode, or a date beyond what the application represents.
-    static std::optional<Snapshot> decode(const QByteArray &bytes)
-    {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return std::nullopt;
-        const auto members = StrictJSON::objectMembers(bytes);
-        if (!members)
-            return std::nullopt;
-        const QJsonObject object = document.object();
-        const auto isAbsent = [](const QJsonValue &value) { return value.isUndefined() || value.isNull(); };
-
-        Snapshot snapshot;
-        const auto readDate = [&](const QString &key, std::optional<QDateTime> &date) {
-            const QJsonValue value = object.value(key);
-            if (isAbsent(value))
-                return true;
-            if (!value.isDouble())
-                return false;
-            const QDateTime decoded = ReferenceDate::fromSecondsSinceReference(value.toDouble());
-            if (!decoded.isValid())
-                return false;
-            date = decoded;
+    Snapshot snapshot;
+    const auto readDate = [&](const QString &key, std::optional<QDateTime> &date) {
+        const QJsonValue value = object.value(key);
+        if (isAbsent(value))
             return true;
-        };
-        if (!readDate(lastCheckedAtKey, snapshot.lastCheckedAt) ||
-            !readDate(lastAttemptAtKey, snapshot.lastAttemptAt))
-            return std::nullopt;
+        if (!value.isDouble())
+            return false;
+        const QDateTime decoded = ReferenceDate::fromSecondsSinceReference(value.toDouble());
+        if (!decoded.isValid())
+            return false;
+        date = decoded;
+        return true;
+    };
+    if (!readDate(lastCheckedAtKey, snapshot.lastCheckedAt) ||
+        !readDate(lastAttemptAtKey, snapshot.lastAttemptAt))
+        return std::nullopt;
 
-        if (const QJsonValue value = object.value(releaseKey); !isAbsent(value)) {
-            const auto raw = StrictJSON::lastMember(*members, releaseKey);
-            if (!value.isObject() || !raw)
-                return std::nullopt;
-            try {
-                snapshot.release = AppRelease::decode(*raw);
-            } catch (const DecodingError &) {
-                return std::nullopt;
-            }
+    if (const QJsonValue value = object.value(releaseKey); !isAbsent(value)) {
+        const auto raw = StrictJSON::lastMember(*members, releaseKey);
+        if (!value.isObject() || !raw)
+            return std::nullopt;
+        try {
+            snapshot.release = AppRelease::decode(*raw);
+        } catch (const DecodingError &) {
+            return std::nullopt;
         }
-        if (const QJsonValue value = object.value(dismissedBuildKey); !isAbsent(value)) {
-            const auto raw = StrictJSON::lastMember(*members, dismissedBuildKey);
-            snapshot.dismissedBuild = raw ? StrictJSON::integerLiteral(*raw) : std::nullopt;
-            if (!snapshot.dismissedBuild)
-                return std::nullopt;
-        }
-        return snapshot;
     }
-};
+    if (const QJsonValue value = object.value(dismissedBuildKey); !isAbsent(value)) {
+        const auto raw = StrictJSON::lastMember(*members, dismissedBuildKey);
+        snapshot.dismissedBuild = raw ? StrictJSON::integerLiteral(*raw) : std::nullopt;
+        if (!snapshot.dismissedBuild)
+            return std::nullopt;
+    }
+    return snapshot;
+}
 
 // Everything views can observe, taken before a step so that only real changes are announced.
 struct AppUpdateStore::Observed {

@@ -83,6 +83,22 @@ public:
     // The text every failed check leaves in errorMessage.
     static QString checkFailedMessage();
 
+    // What the store persists under snapshotKey. Each field is optional and left out of the JSON
+    // when it has no value; dates are seconds since 2001-01-01 00:00:00 UTC.
+    struct Snapshot {
+        std::optional<QDateTime> lastCheckedAt;
+        std::optional<QDateTime> lastAttemptAt;
+        std::optional<AppRelease> release;
+        std::optional<qint64> dismissedBuild;
+
+        bool operator==(const Snapshot &) const = default;
+
+        QByteArray encode() const;
+        // None when the bytes are not such an object: malformed JSON, a value of the wrong type, a
+        // release that does not decode, or a date beyond what the application represents.
+        static std::optional<Snapshot> decode(const QByteArray &bytes);
+    };
+
     // Runs a check, or joins the one already running. An automatic call (manual false) skips the
     // request when the last attempt ended less than 24 hours ago. A manual call that joins a check
     // shows the notice again for the available update. Never throws; returns at once when `token`
@@ -110,7 +126,6 @@ signals:
 
 private:
     struct Observed;
-    struct Snapshot;
 
     Observed observe() const;
     void publish(const Observed &before);

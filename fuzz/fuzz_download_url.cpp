@@ -1,0 +1,74 @@
+// Release download addresses, through isValid() on a release whose other fields are valid: the
+// splitter and the rules never crash, and an address the rules accept, parsed again by Qt's own URL
+// parser exactly as it is opened in the browser, satisfies every rule: https, the website host, no
+// user, port 443 or none, no query or fragment, a path under "/downloads/" ending in ".dmg" with no
+// dot segments and no backslash.
+
+#include "FuzzSupport.h"
+
+#include "updates/AppRelease.h"
+#include "updates/URLComponents.h"
+
+#include <QUrl>
+
+namespace {
+
+AppRelease releaseWithDownloadURL(const QString &url)
+{
+    AppRelease release;
+    release.schemaVersion = 1;
+    release.bundleIdentifier = AppRelease::applicationBundleIdentifier();
+    release.version = QStringLiteral("2.0");
+    release.build = 2;
+    release.minimumSystemVersion = QStringLiteral("14.0");
+    release.downloadURL = url;
+    return release;
+}
+
+void checkAccepted(const QString &text)
+{
+    const QUrl url = releaseWithDownloadURL(text).downloadAddress();
+    fuzz::require(url.isValid(), "an accepted address parses", text);
+    fuzz::require(url.scheme() == QLatin1String("https"), "https", text);
+    fuzz::require(url.host(QUrl::FullyEncoded).toLower() == AppRelease::websiteHost(), "the website host",
+                  text + QLatin1String(" host ") + url.host(QUrl::FullyEncoded));
+    fuzz::require(url.userInfo().isEmpty() && url.userName().isNull(), "no user information", text);
+    fuzz::require(url.port() == -1 || url.port() == 443, "port 443 or none", text);
+    fuzz::require(!url.hasQuery() && !url.hasFragment(), "no query and no fragment", text);
+
+    const QString path = url.path(QUrl::FullyDecoded);
+    fuzz::require(path.startsWith(QLatin1String("/downloads/")), "under /downloads/", text + u' ' + path);
+    fuzz::require(path.endsWith(QLatin1String(".dmg")), "a .dmg file", text + u' ' + path);
+    fuzz::require(!path.contains(u'\\'), "no backslash", text + u' ' + path);
+    for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts))
+        fuzz::require(segment != QLatin1String(".") && segment != QLatin1String(".."), "no dot segments",
+                      text + u' ' + path);
+    // The folder the server resolves is the one the rules checked.
+    fuzz::require(url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded) == path,
+                  "the path is already normal", text + u' ' + path);
+
+    const auto parts = URLComponents::parse(text);
+    fuzz::require(parts && parts->scheme && parts->host && !parts->userInfo && !parts->query &&
+                      !parts->fragment,
+                  "the raw components agree", text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = fuzz::bytes(data, size);
+    // The text as the feed's JSON string decodes it, and the same text after a valid start, so that
+    // the path rules are reached quickly.
+    const QString texts[] = {
+        QString::fromUtf8(input),
+        QLatin1String("https://www.duvazuda.example/downloads/") + QString::fromUtf8(input),
+    };
+    for (const QString &text : texts) {
+        if (const auto parts = URLComponents::parse(text))
+            (void)parts->decodedPath();
+        if (releaseWithDownloadURL(text).isValid())
+            checkAccepted(text);
+    }
+    return 0;
+}
