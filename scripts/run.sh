@@ -25,7 +25,7 @@ while (($#)); do
     --dark) export DUVAZUDA_APPEARANCE=dark ;;
     --no-install) install=0 ;;
     -h | --help)
-      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+      awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
       exit 0
       ;;
     --)
@@ -43,9 +43,9 @@ if [[ "$(uname -s)" != "Darwin" && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}
 No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the application's window cannot open.
 Run it inside a virtual X server instead:
     sudo apt-get install xvfb        # once
-    xvfb-run -a scripts/run.sh
-To look at the window, take screenshots from inside the same server, for example:
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'scripts/run.sh & sleep 20; import -window root shot.png; kill %1'
+    xvfb-run -n 99 -s "-screen 0 1280x800x24" scripts/run.sh
+and look at the window from another terminal with a screenshot (ImageMagick) or a VNC viewer (x11vnc):
+    import -display :99 -window root shot.png
 TEXT
   exit 1
 fi
@@ -64,11 +64,14 @@ app_exe="$build/src/app/duvazuda"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/duvazuda-run.XXXXXX")"
 site_pid=""
+app_pid=""
 cleanup() {
-  if [[ -n "$site_pid" ]] && kill -0 "$site_pid" 2>/dev/null; then
-    kill "$site_pid" 2>/dev/null || true
-    wait "$site_pid" 2>/dev/null || true
-  fi
+  for pid in "$app_pid" "$site_pid"; do
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -105,7 +108,12 @@ if ((fresh)); then
 fi
 
 echo "Starting Velmora’s Duvazuda …"
-status=0
+# In the background and waited for, so that Ctrl+C or a kill of this script ends it too.
 DUVAZUDA_API_ORIGIN="$api_origin" DUVAZUDA_WEBSITE_ORIGIN="$website_origin" \
-  "$app_exe" ${app_args[@]+"${app_args[@]}"} || status=$?
+  "$app_exe" ${app_args[@]+"${app_args[@]}"} &
+app_pid=$!
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+echo "Velmora’s Duvazuda quit; stopping the development website."
 exit "$status"

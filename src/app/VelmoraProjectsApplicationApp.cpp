@@ -1,5 +1,6 @@
 #include "app/VelmoraProjectsApplicationApp.h"
 
+#include "app/AboutDialog.h"
 #include "app/AppHelpCommands.h"
 #include "app/AppSettingsCommands.h"
 #include "app/MainWindow.h"
@@ -14,16 +15,13 @@
 #include "projects/ProjectViewModel.h"
 #include "projects/VelmoraBackendService.h"
 #include "style/AppBrand.h"
-#include "style/GeneratedAssetSymbols.h"
 #include "updates/AppUpdateStore.h"
-#include "updates/ApplicationVersion.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 VelmoraProjectsApplicationApp::Services VelmoraProjectsApplicationApp::Services::production()
 {
@@ -169,17 +167,11 @@ void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
 
 void VelmoraProjectsApplicationApp::showAbout()
 {
-    auto *about = new QMessageBox(QApplication::activeWindow());
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    about->setWindowTitle(tr("About %1").arg(AppBrand::name));
-    about->setIconPixmap(
-        assetPixmap(GeneratedAssetSymbols::favicon, QSize(64, 64), about->devicePixelRatioF()));
-    about->setTextFormat(Qt::PlainText);
-    about->setText(AppBrand::name);
-    about->setInformativeText(tr("Version %1 (%2)")
-                                  .arg(ApplicationVersion::currentVersion())
-                                  .arg(ApplicationVersion::currentBuild()) +
-                              QLatin1Char('\n') + AppBrand::credit());
-    about->setStandardButtons(QMessageBox::Ok);
-    about->open();
+    if (!m_aboutDialog) {
+        m_aboutDialog = new AboutDialog(QApplication::activeWindow());
+        m_aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_aboutDialog->show();
+    m_aboutDialog->raise();
+    m_aboutDialog->activateWindow();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppHelpCommands;
+class QDialog;
 class AppSettingsCommands;
 class AppUpdateStore;
 class MainWindow;
@@ -95,4 +96,5 @@ private:
     QAction *m_about;
     QAction *m_closeWindow;
     QAction *m_quit;
+    QPointer<QDialog> m_aboutDialog;
 };
