@@ -105,6 +105,7 @@ ProjectDataSettingsView::ProjectDataSettingsView(ProjectViewModel *viewModel, co
     layout->addWidget(updates);
     layout->addWidget(storage);
     layout->addWidget(m_statusGroup);
+    layout->addStretch(1);
 
     if (m_viewModel) {
         connect(m_viewModel, &ProjectViewModel::lastUpdatedChanged, this, &ProjectDataSettingsView::refresh);

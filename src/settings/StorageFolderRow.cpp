@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -177,10 +178,19 @@ void StorageFolderRow::setShowsMissingFolder(bool shows)
             assetPixmap(GeneratedAssetSymbols::favicon, QSize(64, 64), devicePixelRatioF()));
         auto *ok = m_alert->addButton(tr("OK"), QMessageBox::RejectRole);
         ok->setObjectName(QStringLiteral("missingFolderOKButton"));
+        appButtonStyle(ok, AppButtonStyle::primary);
         m_alert->setDefaultButton(ok);
         m_alert->setEscapeButton(ok);
         m_alert->setAttribute(Qt::WA_DeleteOnClose);
         m_alert->setWindowModality(Qt::WindowModal);
+        // The title reads as a headline above the explanation, and the explanation gets room to breathe.
+        if (auto *text = m_alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            text->setFont(Theme::font(TextStyle::headline));
+        if (auto *informative = m_alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setFont(Theme::font(TextStyle::body));
+        if (auto *grid = qobject_cast<QGridLayout *>(m_alert->layout()))
+            grid->addItem(new QSpacerItem(340, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                          0, 1, grid->columnCount());
         connect(m_alert, &QMessageBox::finished, this, [this] {
             m_alert = nullptr;
             setShowsMissingFolder(false);
