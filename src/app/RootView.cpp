@@ -194,6 +194,7 @@ QWidget *RootView::makeScreen(Screen screen)
         connect(browser, &ProjectsBrowserView::actionsChanged, this, &RootView::projectBrowserActionsChanged);
         connect(browser, &ProjectsBrowserView::navigationTitleChanged, this,
                 &RootView::navigationTitleChanged);
+        connect(browser, &ProjectsBrowserView::viewUpdateRequested, this, &RootView::viewUpdateRequested);
         return browser;
     }
     return new OnboardingView(

@@ -72,6 +72,8 @@ signals:
     void navigationTitleChanged(const QString &title);
     void screenChanged(RootView::Screen screen);
     void launchAnimationFinished();
+    // The browser's update notice asks for the software update window.
+    void viewUpdateRequested();
 
 private:
     QWidget *makeScreen(Screen screen);

@@ -114,6 +114,8 @@ void VelmoraProjectsApplicationApp::declareWindows()
                                        [this](bool shows) { m_showsLaunchAnimation = shows; }};
         MotionSetting *motion = m_services.motion ? m_services.motion : MotionSetting::shared();
         auto *rootView = new RootView(projectViewModel(), appUpdates(), hasOnboarded(), launchFlag, motion);
+        connect(rootView, &RootView::viewUpdateRequested, this,
+                [this] { m_windows->open(WindowIdentifier::updates); });
         auto *window = new MainWindow(rootView, MainWindowValue::portfolio);
         installMenus(window->menuBar());
         return window;

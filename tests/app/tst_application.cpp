@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(openMainWindows(), QList<MainWindow *>{window});
     }
 
-    void settingsAndHelpItemsOpenTheirWindowsOnceRegistered()
+    void otherWindowsOpenByIdentifierOnceRegistered()
     {
         AppFixture f;
         f.app->launch();
@@ -215,6 +215,13 @@ private slots:
         help->trigger();
         QCOMPARE(f.app->windows()->openIdentifiers(),
                  (QStringList{WindowIdentifier::help, WindowIdentifier::main, WindowIdentifier::settings}));
+
+        // The update notice's "View Update" opens the software update window.
+        f.app->windows()->registerWindow(WindowIdentifier::updates, [] { return new QWidget; });
+        ProjectsBrowserView *browser = f.app->mainWindow()->rootView()->browserView();
+        QVERIFY(browser);
+        emit browser->viewUpdateRequested();
+        QVERIFY(f.app->windows()->window(WindowIdentifier::updates));
 
         // Closed, it is built again on the next request.
         f.app->windows()->close(WindowIdentifier::settings);
