@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
@@ -156,6 +157,11 @@ void StorageFolderRow::reveal()
 
 void StorageFolderRow::revealInFileManager(const QString &path)
 {
+#ifdef Q_OS_MACOS
+    // Finder opens the enclosing folder with the item selected.
+    if (QProcess::startDetached(QStringLiteral("/usr/bin/open"), {QStringLiteral("-R"), path}))
+        return;
+#endif
     const QFileInfo item(path);
     const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

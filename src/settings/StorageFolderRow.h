@@ -43,7 +43,8 @@ public:
     void reveal();
 
     static QString missingFolderTitle();
-    // Opens the folder in the file manager; an item that is not a folder is shown in its containing folder.
+    // Shows the item in the file manager: selected in Finder on macOS; elsewhere the folder is opened (an
+    // item that is not a folder: its containing folder).
     static void revealInFileManager(const QString &path);
 
 signals:
