@@ -117,9 +117,15 @@ private slots:
                                     .arg(QString::fromLatin1(report))
                                     .arg(bytes.size())));
             current = found;
-            // Nothing but the cache file is left in the folder.
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList{QFileInfo(target).fileName()});
+            // A cut-off write may leave its temporary file where the system has no unnamed ones, but
+            // never a second file that could pass for a cache file.
+            const QStringList entries =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString &entry : entries) {
+                QVERIFY2(entry == QFileInfo(target).fileName() || !(entry.endsWith(QLatin1String(".json")) ||
+                                                                    entry.endsWith(QLatin1String(".mp4"))),
+                         qPrintable(entry));
+            }
         }
 
         // The next run reads what is there through the production code.
