@@ -145,6 +145,12 @@ public:
     using QWidget::QWidget;
 
 protected:
+    // Clicks on the card itself stay here: only the backdrop closes the demo.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

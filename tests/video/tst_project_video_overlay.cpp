@@ -222,6 +222,11 @@ void TestProjectVideoOverlay::opensThenPlaysWithFocusOnClose()
     QVERIFY(qFuzzyCompare(overlay->backdropOpacity(), 0.38));
     QVERIFY(!overlay->card()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    // A click on the card itself, outside its controls, is not a click on the backdrop.
+    QTest::mouseClick(overlay->card(), Qt::LeftButton, {}, QPoint(6, overlay->card()->height() / 2));
+    QTest::mouseClick(overlay->videoView(), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(!overlay->isClosing());
+
     // The close button and its texts.
     QToolButton *close = overlay->closeButton();
     QCOMPARE(close->text(), QStringLiteral("Close Demo"));
