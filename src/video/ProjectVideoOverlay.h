@@ -3,7 +3,6 @@
 #include "projects/Project.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>

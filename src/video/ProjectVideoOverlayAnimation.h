@@ -16,7 +16,8 @@ struct MotionPreference {
 //
 // logicallyComplete() is emitted once per target, the first time the remaining distance falls below 1 % of
 // the travel (for response 0.38 s and damping 0.86 after about 0.28 s); the animation then goes on until
-// the spring has settled (about 0.55 s), snaps to the target and stops (finished()).
+// the spring has settled (about 0.55 s), snaps to the target and stops (finished()). The simulated time is
+// the animation's current time, so tests can step it with pause() and setCurrentTime().
 class SpringAnimation : public QAbstractAnimation {
     Q_OBJECT
 
@@ -41,10 +42,6 @@ public:
 
     int duration() const override { return -1; }
 
-    // Advances the spring by `seconds` of simulated time, in small fixed steps. Public for tests, which
-    // step the spring without a clock.
-    void advance(qreal seconds);
-
 signals:
     void valueChanged(qreal value);
     void logicallyComplete();
@@ -54,6 +51,8 @@ protected:
     void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override;
 
 private:
+    // Advances the spring by `seconds` of simulated time, in small fixed steps.
+    void advance(qreal seconds);
     bool isSettled() const;
 
     qreal m_response;
