@@ -43,9 +43,12 @@ void checkAccepted(const QString &text)
     for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts))
         fuzz::require(segment != QLatin1String(".") && segment != QLatin1String(".."), "no dot segments",
                       text + u' ' + path);
-    // The folder the server resolves is the one the rules checked.
-    fuzz::require(url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded) == path,
-                  "the path is already normal", text + u' ' + path);
+    // Resolving dot segments (RFC 3986) changes nothing: the folder the server serves is the one
+    // the rules checked. (QUrl::NormalizePathSegments cannot serve here: Qt 6.4 also rewrites
+    // "/.d/" as "//" and merges slashes.)
+    const QUrl origin(QStringLiteral("https://www.duvazuda.example/"));
+    fuzz::require(origin.resolved(url).path(QUrl::FullyDecoded) == path, "the path has no dot segments",
+                  text + u' ' + path);
 
     const auto parts = URLComponents::parse(text);
     fuzz::require(parts && parts->scheme && parts->host && !parts->userInfo && !parts->query &&

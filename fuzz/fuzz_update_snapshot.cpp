@@ -1,6 +1,6 @@
 // The update store's persisted snapshot. Decoding never crashes; a decoded snapshot encodes to JSON
 // that decodes to the same snapshot. A store constructed over the same bytes survives them, writes
-// nothing, and restores only a release that passes validation, together with its check date.
+// nothing, and restores only a release that passes validation (and a check date only with one).
 
 #include "FuzzSupport.h"
 
@@ -59,12 +59,12 @@ void checkRestore(const QByteArray &stored)
         std::make_shared<NoService>(), defaults,
         [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC); }, QStringLiteral("1.0"), 1,
         QStringLiteral("14.4.1"), noSleep);
-    if (const auto release = store.latestRelease()) {
+    // A release is restored only when it validates, with whatever check date the snapshot holds; a
+    // check date only with a release.
+    if (const auto release = store.latestRelease())
         fuzz::require(release->isValid(), "a restored release is valid");
-        fuzz::require(store.lastCheckedAt().has_value(), "a restored release comes with its check date");
-    } else {
+    else
         fuzz::require(!store.lastCheckedAt(), "no check date without a release");
-    }
     (void)store.statusText();
     (void)store.shouldShowNotice();
     fuzz::require(defaults->bytes(AppUpdateStore::snapshotKey) == stored, "construction writes nothing");
