@@ -3,7 +3,6 @@
 #include "app/AppLaunchView.h"
 #include "app/OnboardingView.h"
 #include "app/PersistentFlag.h"
-#include "browser/ProjectView.h"
 #include "browser/ProjectsBrowserView.h"
 #include "projects/ProjectViewModel.h"
 #include "style/AppBrand.h"
