@@ -14,7 +14,11 @@
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 #include "projects/VelmoraBackendService.h"
+#include "settings/HelpView.h"
+#include "settings/SettingsView.h"
 #include "style/AppBrand.h"
+#include "updates/AppUpdateCommands.h"
+#include "updates/AppUpdatesView.h"
 #include "updates/AppUpdateStore.h"
 
 #include <QAction>
@@ -120,6 +124,36 @@ void VelmoraProjectsApplicationApp::declareWindows()
         installMenus(window->menuBar());
         return window;
     });
+
+    const auto openWindow = [this](const QString &identifier) {
+        if (identifier == WindowIdentifier::main)
+            openMainWindow();
+        else
+            m_windows->open(identifier);
+    };
+    const auto closeWindow = [this](const QString &identifier) { m_windows->close(identifier); };
+
+    // Settings: resizable down to its content's minimum; "Reset Onboarding" switches the open main window
+    // back to onboarding through the shared flag before the main window is brought forward.
+    m_windows->registerWindow(WindowIdentifier::settings, [this, openWindow, closeWindow]() -> QWidget * {
+        auto *view = new SettingsView(projectViewModel(), appUpdates(), defaults(), openWindow, closeWindow);
+        connect(view, &SettingsView::onboardingReset, this, [this] { hasOnboarded()->setValue(false); });
+        view->setWindowTitle(tr("Settings"));
+        view->resize(980, 640);
+        return view;
+    });
+
+    // Software update and help: fixed to their content's size; Done and Escape close them.
+    m_windows->registerWindow(WindowIdentifier::updates, [this]() -> QWidget * {
+        auto *view = new AppUpdatesView(appUpdates());
+        view->setWindowTitle(tr("Software Update"));
+        return view;
+    });
+    m_windows->registerWindow(WindowIdentifier::help, []() -> QWidget * {
+        auto *view = new HelpView();
+        view->setWindowTitle(tr("%1 Help").arg(AppBrand::name));
+        return view;
+    });
 }
 
 MainWindow *VelmoraProjectsApplicationApp::openMainWindow(MainWindowValue value)
@@ -165,6 +199,11 @@ void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
     help->addAction(m_helpCommands->helpAction());
     help->addSeparator();
     help->addAction(m_about);
+    // "Check for Updates…" follows the About item (on macOS both move to the application menu).
+    if (!m_updateCommands)
+        m_updateCommands = new AppUpdateCommands(
+            appUpdates(), [this](const QString &identifier) { m_windows->open(identifier); }, this);
+    help->addAction(m_updateCommands->checkForUpdatesAction());
 }
 
 void VelmoraProjectsApplicationApp::showAbout()

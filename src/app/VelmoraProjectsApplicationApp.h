@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppHelpCommands;
+class AppUpdateCommands;
 class QDialog;
 class AppSettingsCommands;
 class AppUpdateStore;
@@ -93,6 +94,7 @@ private:
     ProjectCommands *m_projectCommands;
     AppSettingsCommands *m_settingsCommands;
     AppHelpCommands *m_helpCommands;
+    AppUpdateCommands *m_updateCommands = nullptr;
     QAction *m_about;
     QAction *m_closeWindow;
     QAction *m_quit;

@@ -183,17 +183,34 @@ private slots:
         QVERIFY(!settings->shortcuts().isEmpty());
         QCOMPARE(help->text(), QStringLiteral("Velmora’s Duvazuda Help"));
 
-        // Listed in the main window's menus even before their windows exist, disabled.
+        // The application declares the settings, software update and help windows with their titles.
         QMenuBar *menuBar = f.app->mainWindow()->menuBar();
         QList<QAction *> menuItems;
         for (QMenu *menu : menuBar->findChildren<QMenu *>())
             menuItems += menu->actions();
         QVERIFY(menuItems.contains(settings));
         QVERIFY(menuItems.contains(help));
-        QVERIFY(!settings->isEnabled());
-        QVERIFY(!help->isEnabled());
-        settings->trigger();
-        QCOMPARE(f.app->windows()->openIdentifiers(), QStringList{WindowIdentifier::main});
+        QVERIFY(settings->isEnabled());
+        QVERIFY(help->isEnabled());
+        const QList<std::pair<QString, QString>> titles = {
+            {WindowIdentifier::settings, QStringLiteral("Settings")},
+            {WindowIdentifier::updates, QStringLiteral("Software Update")},
+            {WindowIdentifier::help, QStringLiteral("Velmora’s Duvazuda Help")}};
+        for (const auto &[identifier, title] : titles) {
+            QWidget *window = f.app->windows()->open(identifier);
+            QVERIFY(window);
+            QCOMPARE(window->windowTitle(), title);
+            f.app->windows()->close(identifier);
+        }
+        QTRY_COMPARE(f.app->windows()->openIdentifiers(), QStringList{WindowIdentifier::main});
+
+        // "Check for Updates…" follows the About item.
+        auto *helpMenu = menuBar->findChild<QMenu *>(QStringLiteral("helpMenu"));
+        QVERIFY(helpMenu);
+        const QList<QAction *> helpItems = helpMenu->actions();
+        QVERIFY(helpItems.size() >= 2);
+        QCOMPARE(helpItems.at(helpItems.size() - 2)->menuRole(), QAction::AboutRole);
+        QCOMPARE(helpItems.last()->text(), QStringLiteral("Check for Updates…"));
 
         int built = 0;
         f.app->windows()->registerWindow(WindowIdentifier::settings, [&built] {
