@@ -26,11 +26,12 @@ QStringList names(const QList<Project> &projects)
 }
 
 // "name" or "*name" (in progress), in API order.
-QList<Project> projectsNamed(const QStringList &specs)
+QList<Project> projectsNamed(const QStringList &descriptions)
 {
     QList<Project> projects;
-    for (const QString &spec : specs)
-        projects.append(spec.startsWith(QLatin1Char('*')) ? project(spec.mid(1), true) : project(spec));
+    for (const QString &description : descriptions)
+        projects.append(description.startsWith(QLatin1Char('*')) ? project(description.mid(1), true)
+                                                                 : project(description));
     return projects;
 }
 
