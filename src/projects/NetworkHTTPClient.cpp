@@ -61,8 +61,10 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, reason, limit] {
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
             if (limit >= 0 && length.isValid() && length.toLongLong() > limit && *reason == AbortReason::none) {
+                // Aborting from inside metaDataChanged trips an internal check of Qt's HTTP reply, so
+                // the abort is posted; until it runs, readyRead ignores what arrives.
                 *reason = AbortReason::tooLarge;
-                r->abort();
+                QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
             }
         });
         QObject::connect(r, &QNetworkReply::readyRead, r, [r, reason, body, limit] {
