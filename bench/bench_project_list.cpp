@@ -11,19 +11,22 @@ namespace {
 
 QList<Project> sampleProjects(int count)
 {
-    static const QStringList words = {QStringLiteral("Résumé"),  QStringLiteral("Øresund"), QStringLiteral("Alpha"),
-                                      QStringLiteral("Kest"),    QStringLiteral("Beacon"),  QStringLiteral("Straße"),
-                                      QStringLiteral("Ledger"),  QStringLiteral("Tessera"), QStringLiteral("Harbour")};
+    static const QStringList words = {
+        QStringLiteral("Résumé"), QStringLiteral("Øresund"), QStringLiteral("Alpha"),
+        QStringLiteral("Kest"),   QStringLiteral("Beacon"),  QStringLiteral("Straße"),
+        QStringLiteral("Ledger"), QStringLiteral("Tessera"), QStringLiteral("Harbour")};
     QList<Project> projects;
     projects.reserve(count);
     for (int i = 0; i < count; ++i) {
         Project project;
         project.id = QUuid::createUuid();
-        project.name = QStringLiteral("%1 %2 %3").arg(words[i % words.size()], words[(i / 7) % words.size()]).arg(i);
-        project.summary = QStringLiteral("A project about %1 and %2, number %3, with a summary of a few sentences "
-                                         "so that searching has realistic text to read.")
-                              .arg(words[(i / 3) % words.size()], words[(i / 5) % words.size()])
-                              .arg(i);
+        project.name =
+            QStringLiteral("%1 %2 %3").arg(words[i % words.size()], words[(i / 7) % words.size()]).arg(i);
+        project.summary =
+            QStringLiteral("A project about %1 and %2, number %3, with a summary of a few sentences "
+                           "so that searching has realistic text to read.")
+                .arg(words[(i / 3) % words.size()], words[(i / 5) % words.size()])
+                .arg(i);
         project.techStack = QStringLiteral("Swift, SwiftUI, Metal, C++");
         project.isCurrent = i % 4 == 0;
         projects.append(project);
@@ -45,7 +48,8 @@ private slots:
 void BenchProjectList::orderTenThousand()
 {
     const QList<Project> projects = sampleProjects(10000);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         ProjectListFilter filter(QLocale(QLocale::English, QLocale::UnitedStates));
         filter.setProjects(projects);
         QCOMPARE(filter.visibleProjects(false, QString()).size(), 10000);
@@ -66,7 +70,8 @@ void BenchProjectList::searchTenThousand()
     ProjectListFilter filter(QLocale(QLocale::English, QLocale::UnitedStates));
     filter.setProjects(sampleProjects(10000));
     filter.visibleProjects(false, QString());
-    QBENCHMARK {
+    QBENCHMARK
+    {
         filter.visibleProjects(false, text);
     }
 }
@@ -74,7 +79,8 @@ void BenchProjectList::searchTenThousand()
 void BenchProjectList::decodeTenThousand()
 {
     const QByteArray json = encodeProjects(sampleProjects(10000));
-    QBENCHMARK {
+    QBENCHMARK
+    {
         QCOMPARE(decodeProjects(json).size(), 10000);
     }
 }

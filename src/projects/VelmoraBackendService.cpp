@@ -1,5 +1,7 @@
 #include "projects/VelmoraBackendService.h"
 
+#include "async/SerialExecutor.h"
+
 #include "projects/Endpoints.h"
 #include "projects/ReferenceDate.h"
 
@@ -121,10 +123,19 @@ QCoro::Task<QList<Project>> VelmoraBackendService::loadProjects(std::stop_token 
         throw ProjectServiceError::rateLimited(retryDate(response.header("Retry-After"), now()));
     if (status != 200)
         throw ProjectServiceError::unexpectedStatus(status);
-    QList<Project> projects = decodeProjects(response.body);
+    // A list of thousands of projects takes tens of milliseconds to decode: that runs off the main thread.
+    auto decode = [body = std::move(response.body)] { return decodeProjects(body); };
+    QList<Project> projects = co_await decodingExecutor().run(decode, token);
     if (token.stop_requested())
         throw CancellationError();
     co_return projects;
+}
+
+async::SerialExecutor &VelmoraBackendService::decodingExecutor()
+{
+    // Lives until the process ends; its thread sleeps while there is nothing to decode.
+    static auto *executor = new async::SerialExecutor(QStringLiteral("Project list decoding"));
+    return *executor;
 }
 
 std::optional<QDateTime> VelmoraBackendService::retryDate(const std::optional<QByteArray> &value,

@@ -13,6 +13,10 @@
 
 // The project API client: GET <baseURL>/projects, decoded into Project records. Keeps no state
 // between calls; when to call and how to back off is the view model's business.
+namespace async {
+class SerialExecutor;
+}
+
 class VelmoraBackendService : public ProjectFetching {
 public:
     using Clock = std::function<QDateTime()>;
@@ -37,6 +41,8 @@ public:
     static std::optional<QDateTime> retryDate(const std::optional<QByteArray> &value, const QDateTime &now);
 
 private:
+    static async::SerialExecutor &decodingExecutor();
+
     QUrl m_baseURL;
     HTTPClient &m_client;
     Clock m_now;
