@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TaskOutcome.h"
+
 // Helpers for the tests that drive the production clients against duvazuda-site: task outcomes,
 // a recording wrapper around a real transport, a short name for every kind of failure, and a
 // byte-exact picture of a folder for before/after comparisons.
@@ -31,33 +33,6 @@
 #include <type_traits>
 
 namespace integration {
-
-// How a started coroutine ended; tests wait for `done` with QTRY_VERIFY.
-template <typename T> struct Outcome {
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr failure;
-};
-
-// Starts `make()` at once and records its end in the returned outcome.
-template <typename T> std::shared_ptr<Outcome<T>> start(std::function<QCoro::Task<T>()> make)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    [](std::function<QCoro::Task<T>()> make, std::shared_ptr<Outcome<T>> outcome) -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await make();
-                outcome->value = true;
-            } else {
-                outcome->value = co_await make();
-            }
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-        outcome->done = true;
-    }(std::move(make), outcome);
-    return outcome;
-}
 
 // A short, comparable name for a failure: "ok", "unexpectedStatus(503)", "rateLimited",
 // "invalidResponse", "invalidVideo", "responseTooLarge", "invalidRelease", "DecodingError",

@@ -293,8 +293,8 @@ void FaultMatrixTest::projectList(const QUrl &api, RecordingHTTPClient &client, 
         std::make_shared<VelmoraBackendService>(api, client, clock.function()));
     auto cache = std::make_shared<ProjectCache>(folder);
     ProjectViewModel model(fetching, cache, clock.function());
-    auto refresh = start<void>([&] { return model.refreshProjects({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 60000);
+    auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 60000);
     QCOMPARE(fetching->calls, 1);
     QCOMPARE(describe(fetching->lastFailure()), expected);
 
@@ -333,8 +333,8 @@ void FaultMatrixTest::video(const QUrl &source, RecordingHTTPClient &client, con
     writeBytes(cache.filePath(otherSource), mp4Bytes(4096, 'o'), twoDaysAgo);
     auto before = folderPicture(root);
 
-    auto first = start<QUrl>([&] { return cache.prepare(source, false, {}); });
-    QTRY_VERIFY_WITH_TIMEOUT(first->done, 60000);
+    auto first = startTask<QUrl>([&] { return cache.prepare(source, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(first->finished, 60000);
     QCOMPARE(describe(first->failure), expected);
     QCOMPARE(folderPicture(root), before);
 
@@ -342,8 +342,8 @@ void FaultMatrixTest::video(const QUrl &source, RecordingHTTPClient &client, con
     const QByteArray older = mp4Bytes(2048, 'x');
     writeBytes(cache.filePath(source), older, twoDaysAgo);
     before = folderPicture(root);
-    auto second = start<QUrl>([&] { return cache.prepare(source, false, {}); });
-    QTRY_VERIFY_WITH_TIMEOUT(second->done, 60000);
+    auto second = startTask<QUrl>([&] { return cache.prepare(source, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(second->finished, 60000);
     QCOMPARE(describe(second->failure), QStringLiteral("ok"));
     QCOMPARE(*second->value, cache.fileURL(source));
     QCOMPARE(folderPicture(root), before);
@@ -377,8 +377,8 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     AppUpdateStore store(fetching, defaults, clock.function(), QStringLiteral("1.0"), 1,
                          QStringLiteral("14.4.1"), async::sleepFor);
     QCOMPARE(store.latestRelease(), known);
-    auto check = start<void>([&] { return store.checkForUpdates(false, {}); });
-    QTRY_VERIFY_WITH_TIMEOUT(check->done, 60000);
+    auto check = startTask<void>([&] { return store.checkForUpdates(false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(check->finished, 60000);
     QCOMPARE(fetching->calls, 1);
     QCOMPARE(describe(fetching->lastFailure()), expected);
     QVERIFY(!store.isChecking());

@@ -154,7 +154,8 @@ struct RecordingSleep {
 
 template <typename T> bool allDone(const std::vector<std::shared_ptr<Outcome<T>>> &outcomes)
 {
-    return std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &outcome) { return outcome->done; });
+    return std::all_of(outcomes.cbegin(), outcomes.cend(),
+                       [](const auto &outcome) { return outcome->finished; });
 }
 
 } // namespace
@@ -215,7 +216,7 @@ void IdleAndBurstsTest::burstOfRefreshesMakesAtMostOneRequest()
     ProjectViewModel model(std::make_shared<VelmoraBackendService>(site.apiOrigin(), client), cache);
     std::vector<std::shared_ptr<Outcome<void>>> calls;
     for (int i = 0; i < 1000; ++i)
-        calls.push_back(start<void>([&] { return model.refreshProjects({}); }));
+        calls.push_back(startTask<void>([&] { return model.refreshProjects({}); }));
     QTRY_VERIFY_WITH_TIMEOUT(allDone(calls), 60000);
 
     QCOMPARE(site.requestsFor(QStringLiteral("/projects")).size(), requests);
@@ -227,7 +228,7 @@ void IdleAndBurstsTest::burstOfRefreshesMakesAtMostOneRequest()
     // A second burst right after: the list is fresh, or the spacing holds after the failure.
     calls.clear();
     for (int i = 0; i < 1000; ++i)
-        calls.push_back(start<void>([&] { return model.refreshProjects({}); }));
+        calls.push_back(startTask<void>([&] { return model.refreshProjects({}); }));
     QTRY_VERIFY_WITH_TIMEOUT(allDone(calls), 60000);
     QCOMPARE(site.requestsFor(QStringLiteral("/projects")).size(), requests);
 }
@@ -254,7 +255,7 @@ void IdleAndBurstsTest::concurrentPreparesShareOneDownload()
 
     std::vector<std::shared_ptr<Outcome<QUrl>>> calls;
     for (int i = 0; i < 100; ++i)
-        calls.push_back(start<QUrl>([&] { return cache.prepare(source, force, {}); }));
+        calls.push_back(startTask<QUrl>([&] { return cache.prepare(source, force, {}); }));
     QTRY_VERIFY_WITH_TIMEOUT(allDone(calls), 60000);
 
     for (const auto &call : calls) {
@@ -291,15 +292,15 @@ void IdleAndBurstsTest::idleCoreKeepsOnlyTheScheduleTimer()
         std::make_shared<VelmoraBackendService>(site.apiOrigin(), client),
         std::make_shared<ProjectCache>(QDir(folder.path()).filePath(QStringLiteral("projects"))),
         clock.function());
-    auto refresh = start<void>([&] { return model.refreshProjects({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 20000);
+    auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 20000);
     QVERIFY(!model.projects().isEmpty());
 
     ProjectVideoCache videos(QDir(folder.path()).filePath(QStringLiteral("videos-v1")), client);
-    auto prepared = start<QUrl>([&] {
+    auto prepared = startTask<QUrl>([&] {
         return videos.prepare(site.websiteUrl(QStringLiteral("/videos/Kest_beacon.mp4")), false, {});
     });
-    QTRY_VERIFY_WITH_TIMEOUT(prepared->done, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(prepared->finished, 20000);
     QCOMPARE(describe(prepared->failure), QStringLiteral("ok"));
 
     RecordingSleep sleep;
@@ -308,14 +309,14 @@ void IdleAndBurstsTest::idleCoreKeepsOnlyTheScheduleTimer()
         std::make_shared<MemoryKeyValueStore>(), clock.function(), QStringLiteral("1.0"), 1,
         QStringLiteral("14.4.1"), sleep.function());
     std::stop_source activity;
-    auto schedule = start<void>([&] { return store.runAutomaticChecks(activity.get_token()); });
+    auto schedule = startTask<void>([&] { return store.runAutomaticChecks(activity.get_token()); });
     // The first pass checks at once and then sleeps a whole day.
     QTRY_COMPARE_WITH_TIMEOUT(sleep.durations->size(), 1, 20000);
     QVERIFY(store.latestRelease());
     QCOMPARE(sleep.durations->constFirst(), std::chrono::milliseconds(86400s));
     if (!windowActive) {
         activity.request_stop();
-        QTRY_VERIFY(schedule->done);
+        QTRY_VERIFY(schedule->finished);
     }
     QCOMPARE(site.requestLog().size(), 3);
     // Let finished replies and other deferred deletions go.
@@ -330,11 +331,11 @@ void IdleAndBurstsTest::idleCoreKeepsOnlyTheScheduleTimer()
     } else {
         QVERIFY2(timers.isEmpty(), qPrintable(found));
     }
-    QVERIFY(!schedule->done || !windowActive);
+    QVERIFY(!schedule->finished || !windowActive);
     QCOMPARE(sleep.durations->size(), 1);
 
     activity.request_stop();
-    QTRY_VERIFY(schedule->done);
+    QTRY_VERIFY(schedule->finished);
     QVERIFY2(LiveObjects::instance().timers().isEmpty(),
              qPrintable(describeTimers(LiveObjects::instance().timers())));
 }

@@ -74,8 +74,8 @@ void SiteClientsTest::projectListIsFetchedShownAndSaved()
     auto cache = std::make_shared<ProjectCache>(folder.path());
     ProjectViewModel model(service, cache);
 
-    auto refresh = start<void>([&] { return model.refreshProjects({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 20000);
+    auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 20000);
 
     const QList<Project> expected = decodeProjects(servedContent(site, QStringLiteral("projects.json")));
     QVERIFY(expected.size() >= 8);
@@ -103,8 +103,8 @@ void SiteClientsTest::projectListIsFetchedShownAndSaved()
     QVERIFY(!logged.constFirst().contains(QStringLiteral("query")));
 
     // A second pass finds the list fresh: no further request.
-    auto again = start<void>([&] { return model.refreshProjects({}); });
-    QTRY_VERIFY(again->done);
+    auto again = startTask<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY(again->finished);
     QCOMPARE(site.requestsFor(QStringLiteral("/projects")).size(), 1);
 }
 
@@ -133,8 +133,8 @@ void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
     QUrl file;
     {
         ProjectVideoCache cache(videos, client);
-        auto first = start<QUrl>([&] { return cache.prepare(video->url, false, {}); });
-        QTRY_VERIFY_WITH_TIMEOUT(first->done, 20000);
+        auto first = startTask<QUrl>([&] { return cache.prepare(video->url, false, {}); });
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 20000);
         QCOMPARE(describe(first->failure), QStringLiteral("ok"));
         file = *first->value;
         QCOMPARE(file, cache.fileURL(video->url));
@@ -147,22 +147,22 @@ void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
         QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("video/mp4"));
         QVERIFY(!headers.contains(QStringLiteral("cache-control")));
 
-        auto second = start<QUrl>([&] { return cache.prepare(video->url, false, {}); });
-        QTRY_VERIFY(second->done);
+        auto second = startTask<QUrl>([&] { return cache.prepare(video->url, false, {}); });
+        QTRY_VERIFY(second->finished);
         QCOMPARE(describe(second->failure), QStringLiteral("ok"));
         QCOMPARE(*second->value, file);
     }
     // A later run (a new cache on the same folder) finds the copy too.
     ProjectVideoCache later(videos, client);
-    auto reused = start<QUrl>([&] { return later.prepare(video->url, false, {}); });
-    QTRY_VERIFY(reused->done);
+    auto reused = startTask<QUrl>([&] { return later.prepare(video->url, false, {}); });
+    QTRY_VERIFY(reused->finished);
     QCOMPARE(describe(reused->failure), QStringLiteral("ok"));
     QCOMPARE(*reused->value, file);
     QCOMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 1);
 
     // Only a forced prepare asks again.
-    auto forced = start<QUrl>([&] { return later.prepare(video->url, true, {}); });
-    QTRY_VERIFY_WITH_TIMEOUT(forced->done, 20000);
+    auto forced = startTask<QUrl>([&] { return later.prepare(video->url, true, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(forced->finished, 20000);
     QCOMPARE(describe(forced->failure), QStringLiteral("ok"));
     QCOMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 2);
     QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden),
@@ -195,8 +195,8 @@ void SiteClientsTest::releaseFeedIsAccepted()
     NetworkHTTPClient client;
     auto service =
         std::make_shared<AppUpdateService>(client, Endpoints::releaseFeedURL(site.websiteOrigin()));
-    auto release = start<AppRelease>([&] { return service->latestRelease({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(release->done, 20000);
+    auto release = startTask<AppRelease>([&] { return service->latestRelease({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(release->finished, 20000);
     QCOMPARE(describe(release->failure), expected);
 
     const auto logged = site.requestsFor(QStringLiteral("/downloads/latest.json"));
@@ -217,8 +217,8 @@ void SiteClientsTest::releaseFeedIsAccepted()
     auto defaults = std::make_shared<MemoryKeyValueStore>();
     AppUpdateStore store(service, defaults, &QDateTime::currentDateTimeUtc, QStringLiteral("1.0"), 1,
                          QStringLiteral("14.4.1"), async::sleepFor);
-    auto check = start<void>([&] { return store.checkForUpdates(true, {}); });
-    QTRY_VERIFY_WITH_TIMEOUT(check->done, 20000);
+    auto check = startTask<void>([&] { return store.checkForUpdates(true, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(check->finished, 20000);
     QCOMPARE(store.latestRelease(), expectedRelease);
     QCOMPARE(store.availableUpdate(), expectedRelease);
     QVERIFY(store.shouldShowNotice());
@@ -253,8 +253,8 @@ void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
     VelmoraBackendService service(site.apiOrigin(), client, clock.function());
 
     for (int i = 0; i < allowedRequests; ++i) {
-        auto allowed = start<QList<Project>>([&] { return service.loadProjects({}); });
-        QTRY_VERIFY_WITH_TIMEOUT(allowed->done, 20000);
+        auto allowed = startTask<QList<Project>>([&] { return service.loadProjects({}); });
+        QTRY_VERIFY_WITH_TIMEOUT(allowed->finished, 20000);
         QCOMPARE(describe(allowed->failure), QStringLiteral("ok"));
     }
 
@@ -275,8 +275,8 @@ void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
         return clock.now().addSecs(seconds);
     };
 
-    auto limited = start<QList<Project>>([&] { return service.loadProjects({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(limited->done, 20000);
+    auto limited = startTask<QList<Project>>([&] { return service.loadProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(limited->finished, 20000);
     QCOMPARE(describe(limited->failure), QStringLiteral("rateLimited"));
     const std::optional<QDateTime> expected = expectedRetryDate();
     QVERIFY(expected);
@@ -292,8 +292,8 @@ void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
     QVERIFY(folder.isValid());
     auto fetching = std::make_shared<VelmoraBackendService>(site.apiOrigin(), client, clock.function());
     ProjectViewModel model(fetching, std::make_shared<ProjectCache>(folder.path()), clock.function());
-    auto refresh = start<void>([&] { return model.refreshProjects({}); });
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->done, 20000);
+    auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 20000);
     QCOMPARE(model.errorMessage(), ProjectServiceError::rateLimited(std::nullopt).message());
     const std::optional<QDateTime> modelExpected = expectedRetryDate();
     QVERIFY(modelExpected);
