@@ -3,6 +3,8 @@
 #include "projects/Endpoints.h"
 #include "style/AppBrand.h"
 
+#include <QCoreApplication>
+
 AppCommandLine AppCommandLine::parse(const QStringList &arguments)
 {
     AppCommandLine commandLine;
@@ -19,13 +21,13 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments)
 
 QString AppCommandLine::versionText()
 {
-    return QStringLiteral("%1 %2 (build %3)")
+    return QCoreApplication::translate("AppCommandLine", "%1 %2 (build %3)", "application name, version, build")
         .arg(AppBrand::name, QStringLiteral(DUVAZUDA_VERSION), QStringLiteral(DUVAZUDA_BUILD_NUMBER));
 }
 
 QString AppCommandLine::helpText(const QString &programName)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("AppCommandLine",
                "Usage: %1 [options] [Qt options]\n"
                "%2: the portfolio of projects by Velmora, with their demos.\n"
                "\n"

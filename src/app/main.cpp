@@ -8,7 +8,10 @@
 #include "style/Theme.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -53,6 +56,32 @@ void applyColourScheme()
     QApplication::setPalette(Theme::palette(dark));
 }
 
+QString startFailureMessage(const QString &problem)
+{
+    return QCoreApplication::translate("main", "%1 can’t start: %2\n"
+                                               "Set DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN to http(s) "
+                                               "origins with different hosts, or unset them to use the built-in "
+                                               "ones.")
+        .arg(AppBrand::name, problem);
+}
+
+// The user's languages: the application's own translations (compiled in under :/i18n, or installed beside
+// the executable's data) and Qt's for its standard dialogs and shortcuts. English needs none.
+void installTranslators(QApplication &application)
+{
+    const QLocale locale;
+    auto *own = new QTranslator(&application);
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QLatin1String("/../share/duvazuda/translations");
+    if (own->load(locale, QStringLiteral("duvazuda"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
+        own->load(locale, QStringLiteral("duvazuda"), QStringLiteral("_"), installed))
+        QCoreApplication::installTranslator(own);
+    auto *qt = new QTranslator(&application);
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,24 +112,25 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(DUVAZUDA_VERSION));
 
     const Origins origins = Origins::fromEnvironment();
-    if (const auto problem = origins.validationError()) {
-        const QString message =
-            QStringLiteral("%1 can’t start: %2\n"
-                           "Set DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN to http(s) origins with "
-                           "different hosts, or unset them to use the built-in ones.")
-                .arg(AppBrand::name, *problem);
+    const std::optional<QString> originProblem = origins.validationError();
+    if (originProblem && !hasDisplay()) {
+        print(stderr, startFailureMessage(*originProblem) + QLatin1Char('\n'));
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    installTranslators(application);
+    if (originProblem) {
+        // Told again now that the translations are loaded.
+        const QString message = startFailureMessage(*origins.validationError());
         print(stderr, message + QLatin1Char('\n'));
-        if (hasDisplay()) {
-            QApplication application(argc, argv);
-            QMessageBox box(QMessageBox::Critical, AppBrand::name, message, QMessageBox::Ok);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        }
+        QMessageBox box(QMessageBox::Critical, AppBrand::name, message, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return 1;
     }
     Endpoints::setCurrent(origins);
 
-    QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(AppBrand::name);
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora-apple.VelmoraProjectsApplication"));
     QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));

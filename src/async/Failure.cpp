@@ -13,11 +13,18 @@ QString CancellationError::message() const
     return QCoreApplication::translate("AppError", "The operation was cancelled.");
 }
 
+namespace {
+
+QString bodyTooLargeMessage(qint64 limit)
+{
+    const int shownLimit = limit > INT_MAX ? INT_MAX : int(limit);
+    return QCoreApplication::translate("AppError", "The response was larger than %n bytes.", nullptr, shownLimit);
+}
+
+} // namespace
+
 BodyTooLargeError::BodyTooLargeError(qint64 limit)
-    : TransportError(QNetworkReply::UnknownContentError,
-                     QCoreApplication::translate("AppError", "The response was larger than %n bytes.", nullptr,
-                                                 int(qMin<qint64>(limit, INT_MAX)))),
-      m_limit(limit)
+    : TransportError(QNetworkReply::UnknownContentError, bodyTooLargeMessage(limit)), m_limit(limit)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "async/Failure.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -168,7 +169,7 @@ std::optional<ProjectVideo> Project::video(const QUrl &websiteOrigin) const
     const QUrl address = Endpoints::videoURL(websiteOrigin, *fileName);
     if (!address.isValid())
         return std::nullopt;
-    return ProjectVideo{name + QLatin1String(" demo"), address};
+    return ProjectVideo{QCoreApplication::translate("Project", "%1 demo", "a project’s demo video").arg(name), address};
 }
 
 Project Project::fromJson(const QJsonValue &value)

@@ -246,7 +246,7 @@ void AppUpdatesView::refresh()
     const auto available = m_store ? m_store->availableUpdate() : std::nullopt;
 
     m_title->setText(m_store ? title(*m_store) : tr("Software Update"));
-    m_version->setText(QStringLiteral("%1 %2 (%3)")
+    m_version->setText(tr("%1 %2 (%3)", "application name, version, build")
                            .arg(AppBrand::name, m_store ? m_store->currentVersion() : QString(),
                                 QString::number(m_store ? m_store->currentBuild() : 0)));
 

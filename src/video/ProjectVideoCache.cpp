@@ -90,8 +90,14 @@ ProjectVideoCache::~ProjectVideoCache() = default;
 
 ProjectVideoCache &ProjectVideoCache::shared()
 {
-    static ProjectVideoCache cache(std::nullopt, NetworkHTTPClient::shared());
-    return cache;
+    // Torn down with the application object, while its file thread can still be told to finish the
+    // queued writes and stop; a static destroyed after the application would wait for it forever.
+    static ProjectVideoCache *cache = [] {
+        auto *made = new ProjectVideoCache(std::nullopt, NetworkHTTPClient::shared());
+        qAddPostRoutine([] { delete std::exchange(cache, nullptr); });
+        return made;
+    }();
+    return *cache;
 }
 
 QString ProjectVideoCache::defaultDirectory()

@@ -4,6 +4,7 @@
 #include "video/ProjectVideoViewPlayer.h"
 #include "video/VideoFrameView.h"
 
+#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,6 +52,8 @@ QString formatTime(qint64 milliseconds)
 
 // A round control of the floating bar that draws its glyph in white over the dark bar.
 class VideoControlButton : public QAbstractButton {
+    Q_DECLARE_TR_FUNCTIONS(VideoControlButton)
+
 public:
     enum class Glyph { play, pause, enterFullScreen, exitFullScreen };
 
@@ -154,6 +157,8 @@ private:
 // The position of the recording: a thin track with the played part and a round knob. A click anywhere on
 // the track jumps there; dragging seeks continuously.
 class VideoPositionSlider : public QSlider {
+    Q_DECLARE_TR_FUNCTIONS(VideoPositionSlider)
+
 public:
     explicit VideoPositionSlider(QWidget *parent = nullptr) : QSlider(Qt::Horizontal, parent)
     {

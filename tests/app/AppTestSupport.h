@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MotionSetting.h"
 #include "app/PersistentFlag.h"
 #include "app/VelmoraProjectsApplicationApp.h"
 #include "projects/CachedProjects.h"
@@ -140,3 +141,34 @@ inline void activateOtherWindow(QWidget &other)
 }
 
 } // namespace AppTest
+
+// The application object on fakes, counting how often each owner is made.
+struct AppFixture {
+    explicit AppFixture(bool hasOnboarded = true) : owners(hasOnboarded), motion(true)
+    {
+        VelmoraProjectsApplicationApp::Services services;
+        services.makeDefaults = [this] {
+            ++defaultsMade;
+            return owners.defaults;
+        };
+        services.makeProjectViewModel = [this] {
+            ++viewModelsMade;
+            return std::make_unique<ProjectViewModel>(owners.fetching, owners.cache, owners.clock.function());
+        };
+        services.makeAppUpdates = [this](std::shared_ptr<KeyValueStore> defaults) {
+            ++storesMade;
+            return std::make_unique<AppUpdateStore>(owners.updates, std::move(defaults),
+                                                    owners.clock.function(), QStringLiteral("1.0"), 1,
+                                                    QStringLiteral("14.4.1"), owners.sleep.function());
+        };
+        services.motion = &motion;
+        app = std::make_unique<VelmoraProjectsApplicationApp>(std::move(services));
+    }
+
+    AppTest::Owners owners;
+    MotionSetting motion;
+    int defaultsMade = 0;
+    int viewModelsMade = 0;
+    int storesMade = 0;
+    std::unique_ptr<VelmoraProjectsApplicationApp> app;
+};
