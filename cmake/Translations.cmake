@@ -43,3 +43,13 @@ file(GLOB duvazuda_ts_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations
 if(duvazuda_ts_files)
   qt_add_translations(duvazuda_ui TS_FILES ${duvazuda_ts_files} RESOURCE_PREFIX /i18n)
 endif()
+
+# lupdate's complaints (a tr() it cannot attribute to a class, an unknown qualifier) mean texts that are
+# missing from the template or looked up under the wrong context.
+if(DUVAZUDA_BUILD_TESTS)
+  add_test(NAME translation_template_extracts_cleanly
+           COMMAND ${CMAKE_COMMAND} -DLUPDATE=$<TARGET_FILE:Qt6::lupdate> -DSOURCES=${duvazuda_lupdate_list}
+                   -DINCLUDE=${PROJECT_SOURCE_DIR}/src -DOUTPUT=${CMAKE_BINARY_DIR}/translations/check.ts
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckTranslationTemplate.cmake)
+  set_tests_properties(translation_template_extracts_cleanly PROPERTIES TIMEOUT 120 LABELS ui)
+endif()
