@@ -65,16 +65,13 @@ QString startFailureMessage(const QString &problem)
         .arg(AppBrand::name, problem);
 }
 
-// The user's languages: the application's own translations (compiled in under :/i18n, or installed beside
-// the executable's data) and Qt's for its standard dialogs and shortcuts. English needs none.
+// The user's languages: the application's own translations (compiled in under :/i18n) and Qt's for its
+// standard dialogs and shortcuts. English needs none.
 void installTranslators(QApplication &application)
 {
     const QLocale locale;
     auto *own = new QTranslator(&application);
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QLatin1String("/../share/duvazuda/translations");
-    if (own->load(locale, QStringLiteral("duvazuda"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
-        own->load(locale, QStringLiteral("duvazuda"), QStringLiteral("_"), installed))
+    if (own->load(locale, QStringLiteral("duvazuda"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         QCoreApplication::installTranslator(own);
     auto *qt = new QTranslator(&application);
     if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
