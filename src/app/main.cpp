@@ -67,7 +67,7 @@ QString startFailureMessage(const QString &problem)
 
 // The user's languages: the application's own translations (compiled in under :/i18n) and Qt's for its
 // standard dialogs and shortcuts. English needs none.
-void installTranslators(QApplication &application)
+void installTranslators(QCoreApplication &application)
 {
     const QLocale locale;
     auto *own = new QTranslator(&application);
@@ -88,15 +88,15 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const QString program = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("duvazuda");
 
-    switch (AppCommandLine::parse(arguments).action) {
-    case AppCommandLine::Action::showHelp:
-        print(stdout, AppCommandLine::helpText(program));
+    const AppCommandLine::Action action = AppCommandLine::parse(arguments).action;
+    if (action != AppCommandLine::Action::run) {
+        // Without a display: a core application is enough to load the translations.
+        QCoreApplication core(argc, argv);
+        installTranslators(core);
+        print(stdout, action == AppCommandLine::Action::showHelp
+                          ? AppCommandLine::helpText(program)
+                          : AppCommandLine::versionText() + QLatin1Char('\n'));
         return 0;
-    case AppCommandLine::Action::showVersion:
-        print(stdout, AppCommandLine::versionText() + QLatin1Char('\n'));
-        return 0;
-    case AppCommandLine::Action::run:
-        break;
     }
 
     // Video frames are converted on the CPU, which is fast only with raster widgets; this must be set
