@@ -3,13 +3,22 @@
 # package's fields and dependencies, the desktop entry. Then installs the Debian package with apt, runs
 # `duvazuda --version` and starts the application the way its desktop entry does, offscreen and without a
 # network. A package that was not installed before is removed again afterwards.
-# Usage: scripts/test-package.sh [--no-install]   (Debian only)
+# On a Debian 12 host it finally installs the package into a fresh, minimal Debian 12 made with
+# debootstrap (scripts/test-package-fresh-debian.sh), where only the declared dependencies come along.
+# Usage: scripts/test-package.sh [--no-install] [--no-fresh-debian]   (Debian only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 install_package=1
-[[ "${1:-}" == "--no-install" ]] && install_package=0
+fresh_debian=1
+for argument in "$@"; do
+  case "$argument" in
+  --no-install) install_package=0 ;;
+  --no-fresh-debian) fresh_debian=0 ;;
+  *) echo "unknown option $argument" >&2; exit 2 ;;
+  esac
+done
 
 build="${DUVAZUDA_PACKAGE_BUILD_DIR:-$root/build-package}"
 jobs="$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)"
@@ -151,6 +160,10 @@ if ((install_package)); then
     fail "started from the desktop entry, it exited with $status:"
     cat "$work/run.log" >&2
   fi
+fi
+
+if ((install_package && fresh_debian)) && [[ "$(cut -d. -f1 /etc/debian_version 2>/dev/null)" == 12 ]]; then
+  "$root/scripts/test-package-fresh-debian.sh" "$deb" "$build/fresh-debian" || fail "the fresh Debian 12 check"
 fi
 
 if ((failures)); then
