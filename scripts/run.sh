@@ -61,6 +61,9 @@ cmake --build "$build" --target duvazuda duvazuda-site --parallel "$jobs"
 
 site_exe="$build/site/duvazuda-site"
 app_exe="$build/src/app/duvazuda"
+if [[ "$(uname -s)" == "Darwin" ]]; then
+  app_exe="$build/src/app/Duvazuda.app/Contents/MacOS/Duvazuda"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/duvazuda-run.XXXXXX")"
 site_pid=""

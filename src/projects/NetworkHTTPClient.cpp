@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -18,6 +19,24 @@ bool isHTTPStatusError(QNetworkReply::NetworkError error)
 {
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// The body length a successful response announced, when its body arrives as it was sent. Only 2xx
+// bodies are data; Qt does not hand over the body of a redirect it does not follow.
+std::optional<qint64> announcedLength(const QNetworkReply &reply, const QVariant &status)
+{
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code < 200 || code >= 300 || code == 204)
+        return std::nullopt;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return std::nullopt;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 value = length.toLongLong(&ok);
+    if (!length.isValid() || !ok || value < 0)
+        return std::nullopt;
+    return value;
 }
 
 struct ReplyDeleter {
@@ -107,6 +126,15 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
     body->append(reply->readAll());
     if (limit >= 0 && body->size() > limit)
         throw BodyTooLargeError(limit);
+    // A connection that ends before the announced length has arrived is a failed transfer, even on the
+    // rare occasions when Qt finishes such a reply without an error: a cut-off download must never pass
+    // for a whole one. (A compressed body is unpacked by Qt, so its length is not comparable.)
+    if (const auto announced = announcedLength(*reply, status); announced && *announced != body->size()) {
+        throw TransportError(QNetworkReply::RemoteHostClosedError,
+                             QCoreApplication::translate("NetworkHTTPClient",
+                                                         "The connection closed before the whole response "
+                                                         "arrived."));
+    }
 
     HTTPResponse response;
     if (status.isValid())

@@ -170,6 +170,18 @@ void TestNetworkHTTPClient::truncatedBodyIsATransportFailure()
     QTRY_VERIFY(call->finished);
     QVERIFY(failedWith<TransportError>(*call));
     QVERIFY(!call->response);
+
+    // Framed as chunks but announcing a longer length: Qt reads the chunks and finishes without an error,
+    // yet the body is not what was announced, so it must not pass for a whole one either.
+    ScriptedResponse mixed;
+    mixed.framing = ScriptedResponse::Framing::chunked;
+    mixed.headers = {{"Content-Type", "video/mp4"}, {"Content-Length", "5000"}};
+    mixed.body = QByteArray(100, 'b');
+    m_server->setResponse(QStringLiteral("/mixed"), mixed);
+    auto mixedCall = start(*m_client, {m_server->url(QStringLiteral("/mixed")), {}, 30s, -1});
+    QTRY_VERIFY(mixedCall->finished);
+    QVERIFY(failedWith<TransportError>(*mixedCall));
+    QVERIFY(!mixedCall->response);
 }
 
 void TestNetworkHTTPClient::refusedConnectionIsATransportFailure()
