@@ -5,8 +5,6 @@
 # plugins come with libqt6gui6, libqt6network6 and libqt6svg6, which the executable links anyway.
 # scripts/test-package.sh builds both and checks them.
 
-include(GNUInstallDirs)
-
 set(CPACK_PACKAGE_NAME duvazuda)
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_CONTACT "Velmora <velmora@duvazuda.example>")

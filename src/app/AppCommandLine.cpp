@@ -21,13 +21,15 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments)
 
 QString AppCommandLine::versionText()
 {
-    return QCoreApplication::translate("AppCommandLine", "%1 %2 (build %3)", "application name, version, build")
+    return QCoreApplication::translate("AppCommandLine", "%1 %2 (build %3)",
+                                       "application name, version, build")
         .arg(AppBrand::name, QStringLiteral(DUVAZUDA_VERSION), QStringLiteral(DUVAZUDA_BUILD_NUMBER));
 }
 
 QString AppCommandLine::helpText(const QString &programName)
 {
-    return QCoreApplication::translate("AppCommandLine",
+    return QCoreApplication::translate(
+               "AppCommandLine",
                "Usage: %1 [options] [Qt options]\n"
                "%2: the portfolio of projects by Velmora, with their demos.\n"
                "\n"

@@ -58,10 +58,11 @@ void applyColourScheme()
 
 QString startFailureMessage(const QString &problem)
 {
-    return QCoreApplication::translate("main", "%1 can’t start: %2\n"
-                                               "Set DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN to http(s) "
-                                               "origins with different hosts, or unset them to use the built-in "
-                                               "ones.")
+    return QCoreApplication::translate("main",
+                                       "%1 can’t start: %2\n"
+                                       "Set DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN to http(s) "
+                                       "origins with different hosts, or unset them to use the built-in "
+                                       "ones.")
         .arg(AppBrand::name, problem);
 }
 

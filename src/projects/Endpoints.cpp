@@ -19,7 +19,8 @@ std::optional<QString> originError(const char *name, const QUrl &url)
                     !url.hasFragment();
     if (ok)
         return std::nullopt;
-    return QCoreApplication::translate("Origins", "%1 must be an http or https origin such as https://example.com, not “%2”.")
+    return QCoreApplication::translate(
+               "Origins", "%1 must be an http or https origin such as https://example.com, not “%2”.")
         .arg(QLatin1String(name), url.toString());
 }
 
@@ -51,8 +52,8 @@ std::optional<QString> Origins::validationError() const
     if (auto error = originError("DUVAZUDA_WEBSITE_ORIGIN", website))
         return error;
     if (api.host().compare(website.host(), Qt::CaseInsensitive) == 0)
-        return QCoreApplication::translate("Origins",
-                                           "DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN must name different hosts.");
+        return QCoreApplication::translate(
+            "Origins", "DUVAZUDA_API_ORIGIN and DUVAZUDA_WEBSITE_ORIGIN must name different hosts.");
     return std::nullopt;
 }
 

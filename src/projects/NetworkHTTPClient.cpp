@@ -31,10 +31,9 @@ std::optional<qint64> announcedLength(const QNetworkReply &reply, const QVariant
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity")
         return std::nullopt;
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     bool ok = false;
-    const qint64 value = length.toLongLong(&ok);
-    if (!length.isValid() || !ok || value < 0)
+    const qint64 value = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (!ok || value < 0)
         return std::nullopt;
     return value;
 }

@@ -169,7 +169,8 @@ std::optional<ProjectVideo> Project::video(const QUrl &websiteOrigin) const
     const QUrl address = Endpoints::videoURL(websiteOrigin, *fileName);
     if (!address.isValid())
         return std::nullopt;
-    return ProjectVideo{QCoreApplication::translate("Project", "%1 demo", "a project’s demo video").arg(name), address};
+    return ProjectVideo{QCoreApplication::translate("Project", "%1 demo", "a project’s demo video").arg(name),
+                        address};
 }
 
 Project Project::fromJson(const QJsonValue &value)

@@ -4,7 +4,6 @@
 #include "video/ProjectVideoViewPlayer.h"
 #include "video/VideoFrameView.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>

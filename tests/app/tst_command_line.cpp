@@ -17,13 +17,15 @@ private slots:
 
         using Action = AppCommandLine::Action;
         QTest::newRow("nothing") << QStringList{} << Action::run;
-        QTest::newRow("Qt's own options") << QStringList{u"-platform"_s, u"offscreen"_s, u"-style"_s, u"fusion"_s}
-                                          << Action::run;
+        QTest::newRow("Qt's own options")
+            << QStringList{u"-platform"_s, u"offscreen"_s, u"-style"_s, u"fusion"_s} << Action::run;
         QTest::newRow("--version") << QStringList{u"--version"_s} << Action::showVersion;
         QTest::newRow("-v") << QStringList{u"-v"_s} << Action::showVersion;
         QTest::newRow("--help") << QStringList{u"--help"_s} << Action::showHelp;
-        QTest::newRow("-h after Qt options") << QStringList{u"-platform"_s, u"xcb"_s, u"-h"_s} << Action::showHelp;
-        QTest::newRow("help wins over version") << QStringList{u"--version"_s, u"--help"_s} << Action::showHelp;
+        QTest::newRow("-h after Qt options")
+            << QStringList{u"-platform"_s, u"xcb"_s, u"-h"_s} << Action::showHelp;
+        QTest::newRow("help wins over version")
+            << QStringList{u"--version"_s, u"--help"_s} << Action::showHelp;
         QTest::newRow("an option's name as a value is still the option")
             << QStringList{u"-platform"_s, u"--version"_s} << Action::showVersion;
         QTest::newRow("near misses run the application")
@@ -42,7 +44,7 @@ private slots:
     {
         QCOMPARE(AppCommandLine::versionText(),
                  u"Velmora’s Duvazuda %1 (build %2)"_s.arg(QStringLiteral(DUVAZUDA_VERSION),
-                                                        QStringLiteral(DUVAZUDA_BUILD_NUMBER)));
+                                                           QStringLiteral(DUVAZUDA_BUILD_NUMBER)));
     }
 
     // The help names the program as it was started, every option, and the variables that override the two

@@ -135,7 +135,8 @@ QStringList untranslatedTexts(QWidget *root, const QSet<QString> &allowed)
             shown = document.toPlainText();
         }
         shown.remove(u'&');
-        if (!hasLetters(shown) || shown.contains(u'⟦') || allowed.contains(shown.trimmed()) || isFormattedData(shown))
+        if (!hasLetters(shown) || shown.contains(u'⟦') || allowed.contains(shown.trimmed()) ||
+            isFormattedData(shown))
             return;
         found.append(u"%1 “%2” %3: %4"_s.arg(QString::fromLatin1(owner->metaObject()->className()),
                                              owner->objectName(), QString::fromLatin1(property), shown));
@@ -145,7 +146,8 @@ QStringList untranslatedTexts(QWidget *root, const QSet<QString> &allowed)
             if (action->isSeparator())
                 continue;
             check(action, "text", action->text());
-            if (action->toolTip() != action->text() && action->toolTip() != QString(action->text()).remove(u'&'))
+            if (action->toolTip() != action->text() &&
+                action->toolTip() != QString(action->text()).remove(u'&'))
                 check(action, "toolTip", action->toolTip());
             if (action->menu())
                 self(action->menu()->actions(), self);
