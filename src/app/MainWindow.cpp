@@ -1,12 +1,13 @@
 #include "app/MainWindow.h"
 
 #include "app/RootView.h"
-#include "style/AppBrand.h"
 
 MainWindow::MainWindow(RootView *rootView, MainWindowValue value, QWidget *parent)
     : QMainWindow(parent), m_rootView(rootView), m_value(value)
 {
-    setWindowTitle(AppBrand::name);
+    // The title follows the selected project's name, and is the application's name with nothing selected.
+    setWindowTitle(rootView->navigationTitle());
+    connect(rootView, &RootView::navigationTitleChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(rootView);
     resize(defaultSize);
 #ifdef Q_OS_MACOS

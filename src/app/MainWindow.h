@@ -6,7 +6,8 @@
 
 class RootView;
 
-// The main window: titled with the application's name, 1060 × 720 when it opens, never smaller than its
+// The main window: titled with the selected project's name (the application's name while nothing is
+// selected), 1060 × 720 when it opens, never smaller than its
 // root view's minimum of 800 × 600. Its menu bar is filled by the application.
 class MainWindow : public QMainWindow {
     Q_OBJECT

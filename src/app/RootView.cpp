@@ -80,27 +80,6 @@ private:
     QVariantAnimation m_progress;
 };
 
-namespace {
-
-QCoro::Task<void> refreshOnce(QPointer<ProjectViewModel> projects, std::stop_token token)
-{
-    if (projects)
-        co_await projects->refreshProjects(token);
-}
-
-QCoro::Task<void> runAutomaticChecks(QPointer<AppUpdateStore> updates, std::stop_token token)
-{
-    if (updates)
-        co_await updates->runAutomaticChecks(token);
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 RootView::RootView(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdates,
                    PersistentFlag *hasOnboarded, Binding<bool> showsLaunchAnimation, MotionSetting *motion,
                    QWidget *parent)
@@ -138,19 +117,9 @@ RootView::RootView(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdate
         connect(m_hasOnboarded, &PersistentFlag::valueChanged, this,
                 [this](bool onboarded) { showScreen(onboarded ? Screen::browser : Screen::onboarding); });
     }
-
-    m_scenePhase = std::make_unique<ScenePhaseTracker>(this);
-    connect(m_scenePhase.get(), &ScenePhaseTracker::phaseChanged, this, &RootView::updateTasks);
-    updateTasks(m_scenePhase->phase());
 }
 
-RootView::~RootView()
-{
-    // Stop following the window and the scene-bound work before the screens go.
-    m_scenePhase.reset();
-    m_projectTask.stop();
-    m_updateTask.stop();
-}
+RootView::~RootView() = default;
 
 AppLaunchView *RootView::launchView() const
 {
@@ -165,11 +134,6 @@ OnboardingView *RootView::onboardingView() const
 ProjectsBrowserView *RootView::browserView() const
 {
     return qobject_cast<ProjectsBrowserView *>(m_screenWidget);
-}
-
-ScenePhase RootView::scenePhase() const
-{
-    return m_scenePhase->phase();
 }
 
 std::optional<ProjectBrowserActions> RootView::projectBrowserActions() const
@@ -293,25 +257,4 @@ void RootView::updateContentState()
         browser->setContentActive(!covered);
     if (OnboardingView *onboarding = onboardingView())
         onboarding->setAnimatesArtwork(!covered);
-}
-
-void RootView::updateTasks(ScenePhase phase)
-{
-    if (m_taskPhase == phase)
-        return;
-    m_taskPhase = phase;
-    const QVariant key = int(phase);
-    if (phase != ScenePhase::active) {
-        m_projectTask.start(key, [](std::stop_token) { return nothing(); });
-        m_updateTask.start(key, [](std::stop_token) { return nothing(); });
-        return;
-    }
-    // One refresh per activation; the view model's policy decides whether anything is read or fetched.
-    m_projectTask.start(key, [projects = m_projectViewModel](std::stop_token token) {
-        return refreshOnce(projects, std::move(token));
-    });
-    // The automatic update schedule, for as long as the window stays active.
-    m_updateTask.start(key, [updates = m_appUpdates](std::stop_token token) {
-        return runAutomaticChecks(updates, std::move(token));
-    });
 }

@@ -2,8 +2,6 @@
 
 #include "app/Binding.h"
 #include "app/MotionSetting.h"
-#include "app/ScenePhase.h"
-#include "async/BoundTask.h"
 #include "browser/ProjectBrowserActions.h"
 
 #include <QPointer>
@@ -30,9 +28,8 @@ class QStackedLayout;
 // built but hidden, disabled and inactive; when the animation finishes, the flag is cleared for the rest of
 // the process, the screen is revealed and the launch view fades out.
 //
-// Whenever the window becomes active, the view asks the project view model for one refresh and runs the
-// update store's automatic checks until the window stops being active; both are cancelled when the window
-// stops being active or the view goes away.
+// The work bound to the window's activity (the project refresh and the automatic update checks) is the
+// application session's (AppSession), not the view's.
 class RootView : public QWidget {
     Q_OBJECT
 
@@ -60,7 +57,6 @@ public:
     AppLaunchView *launchView() const;
     bool isLaunching() const { return m_launching; }
     bool isSwitchingScreens() const { return m_transition != nullptr; }
-    ScenePhase scenePhase() const;
 
     // What the browser publishes to the "Projects" menu; none while onboarding is shown.
     std::optional<ProjectBrowserActions> projectBrowserActions() const;
@@ -80,7 +76,6 @@ private:
     void showScreen(Screen screen);
     void finishLaunch();
     void updateContentState();
-    void updateTasks(ScenePhase phase);
 
     QPointer<ProjectViewModel> m_projectViewModel;
     QPointer<AppUpdateStore> m_appUpdates;
@@ -96,10 +91,4 @@ private:
     QPointer<QWidget> m_transition;
     QPointer<AppLaunchView> m_launchView;
     bool m_launching = false;
-
-    std::optional<ScenePhase> m_taskPhase;
-    async::BoundTask m_projectTask;
-    async::BoundTask m_updateTask;
-    // Last, so that it goes first: closing the window while the widget is destroyed changes the phase.
-    std::unique_ptr<ScenePhaseTracker> m_scenePhase;
 };

@@ -1,6 +1,5 @@
 #include "app/ScenePhase.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -9,10 +8,10 @@ ScenePhaseTracker::ScenePhaseTracker(QWidget *view, QObject *parent) : QObject(p
 {
     view->installEventFilter(this);
     watchWindow();
-    // Activation moves between windows without every window hearing of it (a dialog of ours taking over,
-    // another application coming to the front); the focus window always changes.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ScenePhaseTracker::update);
+    // The application's state is the platform's word on whether one of our windows is in front; where the
+    // platform has none, Qt derives it from the focus window (none of ours focused: inactive).
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ScenePhaseTracker::update);
+    connect(view, &QObject::destroyed, this, &ScenePhaseTracker::update);
     m_phase = phaseOf(view);
 }
 
@@ -23,12 +22,8 @@ ScenePhase ScenePhaseTracker::phaseOf(const QWidget *view)
     const QWidget *window = view->window();
     if (!window->isVisible() || window->isMinimized() || !view->isVisible())
         return ScenePhase::background;
-    for (const QWidget *active = QApplication::activeWindow(); active;
-         active = active->parentWidget() ? active->parentWidget()->window() : nullptr) {
-        if (active == window)
-            return ScenePhase::active;
-    }
-    return ScenePhase::inactive;
+    return QGuiApplication::applicationState() == Qt::ApplicationActive ? ScenePhase::active
+                                                                        : ScenePhase::inactive;
 }
 
 bool ScenePhaseTracker::eventFilter(QObject *watched, QEvent *event)
@@ -41,9 +36,6 @@ bool ScenePhaseTracker::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-    case QEvent::ActivationChange:
     case QEvent::WindowStateChange:
         update();
         break;

@@ -4,14 +4,15 @@
 #include <QPointer>
 #include <QWidget>
 
-// Where a window's scene stands: in front and taking input, visible but behind another window or
-// application, or not on screen at all (minimised or hidden).
+// Where a window's scene stands: on screen while the application is in front, on screen while another
+// application is in front, or not on screen at all (minimised or hidden).
 enum class ScenePhase { active, inactive, background };
 
-// Follows the scene phase of the window that holds `view`: active while that window (or a dialog or sheet
-// that belongs to it) is the application's active window, inactive while it is shown behind another
-// window, background while it is minimised or hidden. Follows the view into another window when it is
-// reparented.
+// Follows the scene phase of the window that holds `view`: active while the application is active (one of
+// its own windows has the focus) and that window is shown and not minimised; inactive while it is shown
+// but another application is in front; background while it is minimised or hidden, or once it is gone.
+// Another window of the application in front does not make it inactive. Follows the view into another
+// window when it is reparented.
 class ScenePhaseTracker : public QObject {
     Q_OBJECT
 

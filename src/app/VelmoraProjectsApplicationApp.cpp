@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppHelpCommands.h"
+#include "app/AppSession.h"
 #include "app/AppSettingsCommands.h"
 #include "app/MainWindow.h"
 #include "app/MotionSetting.h"
@@ -18,14 +19,32 @@
 #include "settings/SettingsView.h"
 #include "style/AppBrand.h"
 #include "updates/AppUpdateCommands.h"
-#include "updates/AppUpdatesView.h"
 #include "updates/AppUpdateStore.h"
+#include "updates/AppUpdatesView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+// Places a window that is about to open in the middle of the screen that shows `mainWindow` (the primary
+// screen when there is no main window).
+void centreOnScreenOf(QWidget *window, const QWidget *mainWindow)
+{
+    QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window->setScreen(screen);
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace
 
 VelmoraProjectsApplicationApp::Services VelmoraProjectsApplicationApp::Services::production()
 {
@@ -72,13 +91,22 @@ VelmoraProjectsApplicationApp::VelmoraProjectsApplicationApp(Services services, 
     connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     declareWindows();
+
+    // The session follows the main and settings windows whichever factory built them.
+    connect(m_windows, &WindowRouter::windowOpened, this, [this](const QString &identifier, QWidget *window) {
+        if (identifier == WindowIdentifier::main)
+            session()->setMainWindow(window);
+        else if (identifier == WindowIdentifier::settings)
+            session()->setSettingsWindow(window);
+    });
 }
 
 VelmoraProjectsApplicationApp::~VelmoraProjectsApplicationApp()
 {
-    // The windows hold the owners; they go first.
+    // The windows hold the owners; they go first, then the work on the owners.
     delete m_windows;
     m_windows = nullptr;
+    m_session.reset();
 }
 
 ProjectViewModel *VelmoraProjectsApplicationApp::projectViewModel()
@@ -107,6 +135,13 @@ PersistentFlag *VelmoraProjectsApplicationApp::hasOnboarded()
     if (!m_hasOnboarded)
         m_hasOnboarded = new PersistentFlag(defaults(), hasOnboardedKey, false, this);
     return m_hasOnboarded;
+}
+
+AppSession *VelmoraProjectsApplicationApp::session()
+{
+    if (!m_session)
+        m_session = std::make_unique<AppSession>(projectViewModel(), appUpdates());
+    return m_session.get();
 }
 
 void VelmoraProjectsApplicationApp::declareWindows()
@@ -138,20 +173,28 @@ void VelmoraProjectsApplicationApp::declareWindows()
     m_windows->registerWindow(WindowIdentifier::settings, [this, openWindow, closeWindow]() -> QWidget * {
         auto *view = new SettingsView(projectViewModel(), appUpdates(), defaults(), openWindow, closeWindow);
         connect(view, &SettingsView::onboardingReset, this, [this] { hasOnboarded()->setValue(false); });
+        connect(view, &SettingsView::checkForUpdatesRequested, this,
+                &VelmoraProjectsApplicationApp::checkForUpdates);
         view->setWindowTitle(tr("Settings"));
         view->resize(980, 640);
         return view;
     });
 
-    // Software update and help: fixed to their content's size; Done and Escape close them.
+    // Software update and help: fixed to their content's size and centred on the main window's screen when
+    // they open; Done and Escape close them.
     m_windows->registerWindow(WindowIdentifier::updates, [this]() -> QWidget * {
         auto *view = new AppUpdatesView(appUpdates());
         view->setWindowTitle(tr("Software Update"));
+        centreOnScreenOf(view, mainWindow());
         return view;
     });
-    m_windows->registerWindow(WindowIdentifier::help, []() -> QWidget * {
+    m_windows->registerWindow(WindowIdentifier::help, [this]() -> QWidget * {
         auto *view = new HelpView();
         view->setWindowTitle(tr("%1 Help").arg(AppBrand::name));
+        // Measured with the style's fonts and margins, as it will be shown.
+        view->ensurePolished();
+        view->setFixedSize(view->sizeHint());
+        centreOnScreenOf(view, mainWindow());
         return view;
     });
 }
@@ -182,6 +225,14 @@ void VelmoraProjectsApplicationApp::launch()
     openMainWindow();
 }
 
+void VelmoraProjectsApplicationApp::checkForUpdates()
+{
+    const bool wasOpen = m_windows->window(WindowIdentifier::updates) != nullptr;
+    QWidget *window = m_windows->open(WindowIdentifier::updates);
+    if (auto *updates = qobject_cast<AppUpdatesView *>(window); updates && wasOpen)
+        updates->checkForUpdates();
+}
+
 void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
 {
     // On macOS the settings, about and quit items move to the application menu by their roles.
@@ -202,7 +253,7 @@ void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
     // "Check for Updates…" follows the About item (on macOS both move to the application menu).
     if (!m_updateCommands)
         m_updateCommands = new AppUpdateCommands(
-            appUpdates(), [this](const QString &identifier) { m_windows->open(identifier); }, this);
+            appUpdates(), [this] { checkForUpdates(); }, this);
     help->addAction(m_updateCommands->checkForUpdatesAction());
 }
 

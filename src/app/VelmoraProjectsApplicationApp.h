@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppHelpCommands;
+class AppSession;
 class AppUpdateCommands;
 class QDialog;
 class AppSettingsCommands;
@@ -57,6 +58,9 @@ public:
     AppUpdateStore *appUpdates();
     std::shared_ptr<KeyValueStore> defaults();
     PersistentFlag *hasOnboarded();
+    // The work bound to the windows' activity (project refresh, automatic update checks), made with the
+    // first window that needs it and following the main and settings windows from then on.
+    AppSession *session();
 
     // True until the launch animation has played in a main window; it plays once per process.
     bool showsLaunchAnimation() const { return m_showsLaunchAnimation; }
@@ -76,6 +80,10 @@ public:
     // Opens what the application shows at launch: the main window only.
     void launch();
 
+    // "Check for Updates…": opens the software update window, or brings it forward, and runs a manual
+    // check there (a window that opens checks as it comes on screen; an open one is asked again).
+    void checkForUpdates();
+
     // Fills a main window's menu bar: the application's items, "Projects" and "Help".
     void installMenus(QMenuBar *menuBar);
 
@@ -88,6 +96,7 @@ private:
     std::unique_ptr<ProjectViewModel> m_projectViewModel;
     std::unique_ptr<AppUpdateStore> m_appUpdates;
     PersistentFlag *m_hasOnboarded = nullptr;
+    std::unique_ptr<AppSession> m_session;
     bool m_showsLaunchAnimation = true;
 
     WindowRouter *m_windows;

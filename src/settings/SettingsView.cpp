@@ -13,13 +13,11 @@
 #include "updates/AppUpdateStore.h"
 #include "updates/KeyValueStore.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -85,12 +83,6 @@ public:
 private:
     QListWidget *m_list;
 };
-
-QCoro::Task<void> runAutomaticChecks(QPointer<AppUpdateStore> store, std::stop_token token)
-{
-    if (store)
-        co_await store->runAutomaticChecks(token);
-}
 
 } // namespace
 
@@ -267,6 +259,8 @@ QWidget *SettingsView::buildDetail()
         },
         m_generalPage);
     m_updates->setObjectName(QStringLiteral("appUpdateSettingsGroup"));
+    connect(m_updates, &AppUpdateSettingsGroup::checkForUpdatesRequested, this,
+            &SettingsView::checkForUpdatesRequested);
     auto *generalLayout = new QVBoxLayout(m_generalPage);
     generalLayout->setContentsMargins(0, 0, 0, 0);
     generalLayout->setSpacing(28);
@@ -330,20 +324,6 @@ void SettingsView::showSelection()
     m_projectData->setVisible(shown == SettingsCategory::projectData);
 }
 
-void SettingsView::setActive(bool active)
-{
-    if (active == m_active)
-        return;
-    m_active = active;
-    if (active && m_appUpdates) {
-        m_automaticChecks.start(
-            true, [store = m_appUpdates](std::stop_token token) { return runAutomaticChecks(store, token); });
-    } else {
-        m_automaticChecks.stop();
-    }
-    emit activeChanged(active);
-}
-
 void SettingsView::resetOnboarding()
 {
     if (m_defaults)
@@ -356,28 +336,4 @@ void SettingsView::resetOnboarding()
         open(mainWindow);
     if (close)
         close(settingsWindow);
-}
-
-bool SettingsView::event(QEvent *event)
-{
-    // Window activation reaches every visible widget of the window, so this works for the window's content
-    // as well as for a view that is the window itself.
-    if (event->type() == QEvent::WindowActivate)
-        setActive(isVisible());
-    else if (event->type() == QEvent::WindowDeactivate)
-        setActive(false);
-    return QWidget::event(event);
-}
-
-void SettingsView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (isActiveWindow())
-        setActive(true);
-}
-
-void SettingsView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    setActive(false);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "async/BoundTask.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -28,9 +26,8 @@ enum class SettingsCategory { general, projectData };
 // the onboarding reset and the "App updates" group; "Project Data": the project data page). With no
 // selection the General page is shown.
 //
-// While the window is active (in front and taking input) the update store's automatic schedule runs;
-// it stops when the window stops being active, is hidden or goes away. The view follows its window's
-// activation itself; setActive() lets a host drive it.
+// The automatic update schedule that runs while the settings window is active belongs to the application
+// session (AppSession), which follows this window's scene phase.
 class SettingsView : public QWidget {
     Q_OBJECT
 
@@ -48,10 +45,6 @@ public:
     std::optional<SettingsCategory> selection() const { return m_selection; }
     void setSelection(std::optional<SettingsCategory> category);
 
-    bool isActive() const { return m_active; }
-    // Starts (true) or stops (false) the automatic update schedule bound to the window's activity.
-    void setActive(bool active);
-
     // Sets "hasOnboarded" to false, emits onboardingReset(), opens the main window and closes the settings
     // window, in this order.
     void resetOnboarding();
@@ -68,15 +61,11 @@ public:
 
 signals:
     void selectionChanged();
-    void activeChanged(bool active);
+    // "Check for Updates…" of the "App updates" group: a manual check in the software update window.
+    void checkForUpdatesRequested();
     // "hasOnboarded" was just set to false in the defaults (before the main window is opened): views that
     // keep the flag in memory update it from here.
     void onboardingReset();
-
-protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildSidebar();
@@ -89,8 +78,6 @@ private:
     WindowAction m_openWindow;
     WindowAction m_closeWindow;
     std::optional<SettingsCategory> m_selection = SettingsCategory::general;
-    bool m_active = false;
-    async::BoundTask m_automaticChecks;
 
     QListWidget *m_categories = nullptr;
     QScrollArea *m_detail = nullptr;

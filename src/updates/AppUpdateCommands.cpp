@@ -4,8 +4,8 @@
 
 #include <QAction>
 
-AppUpdateCommands::AppUpdateCommands(AppUpdateStore *store, OpenWindow openWindow, QObject *parent)
-    : QObject(parent), m_store(store), m_openWindow(std::move(openWindow)),
+AppUpdateCommands::AppUpdateCommands(AppUpdateStore *store, CheckForUpdates checkForUpdates, QObject *parent)
+    : QObject(parent), m_store(store), m_checkForUpdatesCall(std::move(checkForUpdates)),
       m_checkForUpdates(new QAction(tr("Check for Updates…"), this))
 {
     m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdatesAction"));
@@ -13,9 +13,8 @@ AppUpdateCommands::AppUpdateCommands(AppUpdateStore *store, OpenWindow openWindo
     connect(m_checkForUpdates, &QAction::triggered, this, [this] {
         if (!m_store || m_store->isChecking())
             return;
-        m_store->requestManualCheck();
-        if (m_openWindow)
-            m_openWindow(QStringLiteral("duvazuda-updates"));
+        if (m_checkForUpdatesCall)
+            m_checkForUpdatesCall();
     });
     if (m_store)
         connect(m_store, &AppUpdateStore::isCheckingChanged, this, &AppUpdateCommands::updateEnabled);

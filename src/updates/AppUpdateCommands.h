@@ -10,16 +10,16 @@ class AppUpdateStore;
 class QAction;
 
 // The "Check for Updates…" item of the application menu (placed right after the About item; on macOS it
-// moves into the application menu by its role). Disabled while a check runs; choosing it raises the store's
-// manualCheckRequest and then opens the update window, whose task runs the check.
+// moves into the application menu by its role). Disabled while a check runs; choosing it calls the
+// application's manual check: open the software update window and check there.
 class AppUpdateCommands : public QObject {
     Q_OBJECT
 
 public:
-    // Opens a window by its identifier ("duvazuda-updates").
-    using OpenWindow = std::function<void(const QString &identifier)>;
+    // Opens the software update window (or brings it forward) and runs a manual check in it.
+    using CheckForUpdates = std::function<void()>;
 
-    AppUpdateCommands(AppUpdateStore *store, OpenWindow openWindow, QObject *parent = nullptr);
+    AppUpdateCommands(AppUpdateStore *store, CheckForUpdates checkForUpdates, QObject *parent = nullptr);
 
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
 
@@ -27,6 +27,6 @@ private:
     void updateEnabled();
 
     QPointer<AppUpdateStore> m_store;
-    OpenWindow m_openWindow;
+    CheckForUpdates m_checkForUpdatesCall;
     QAction *m_checkForUpdates;
 };

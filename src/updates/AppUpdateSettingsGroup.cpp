@@ -22,11 +22,7 @@ AppUpdateSettingsGroup::AppUpdateSettingsGroup(AppUpdateStore *store, OpenWindow
     m_checkButton = new QPushButton(tr("Check for Updates…"));
     m_checkButton->setObjectName(QStringLiteral("settingsCheckForUpdatesButton"));
     appButtonStyle(m_checkButton, AppButtonStyle::secondary);
-    connect(m_checkButton, &QPushButton::clicked, this, [this] {
-        if (m_store)
-            m_store->requestManualCheck();
-        openUpdates();
-    });
+    connect(m_checkButton, &QPushButton::clicked, this, &AppUpdateSettingsGroup::checkForUpdatesRequested);
     m_versionRow = new SettingsRow(
         QString(), tr("Checks for new versions once a day while the app is active."), m_checkButton);
     m_versionRow->setObjectName(QStringLiteral("appVersionRow"));

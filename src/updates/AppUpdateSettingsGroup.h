@@ -15,8 +15,8 @@ class QPushButton;
 // The "App updates" group of the settings window: the running version with "Check for Updates…", and the
 // update status with, the first that applies, a spinner while checking, "View Update" while an update is
 // available, or the date of the last successful check. It reads the store and starts no check of its own:
-// "Check for Updates…" raises the store's manualCheckRequest and opens the update window, whose task runs
-// the check.
+// "Check for Updates…" asks for a manual check in the software update window (checkForUpdatesRequested),
+// which whoever hosts the group answers by opening that window and checking there.
 class AppUpdateSettingsGroup : public SettingsGroup {
     Q_OBJECT
 
@@ -28,6 +28,10 @@ public:
 
     SettingsRow *versionRow() const { return m_versionRow; }
     SettingsRow *statusRow() const { return m_statusRow; }
+
+signals:
+    // "Check for Updates…": open the software update window and run a manual check there.
+    void checkForUpdatesRequested();
 
 private:
     void refresh();

@@ -97,7 +97,6 @@ struct AppUpdateStore::Observed {
     std::optional<QDateTime> lastCheckedAt;
     std::optional<AppRelease> latestRelease;
     std::optional<QString> errorMessage;
-    int manualCheckRequest;
     std::optional<AppRelease> availableUpdate;
     std::optional<AppRelease> incompatibleUpdate;
     bool shouldShowNotice;
@@ -207,7 +206,7 @@ QString AppUpdateStore::checkFailedMessage()
 
 AppUpdateStore::Observed AppUpdateStore::observe() const
 {
-    return {m_isChecking,      m_lastCheckedAt,      m_latestRelease,    m_errorMessage, m_manualCheckRequest,
+    return {m_isChecking,      m_lastCheckedAt,      m_latestRelease,    m_errorMessage,
             availableUpdate(), incompatibleUpdate(), shouldShowNotice(), statusText()};
 }
 
@@ -225,8 +224,6 @@ void AppUpdateStore::publish(const Observed &before)
     announce(before.lastCheckedAt != after.lastCheckedAt, &AppUpdateStore::lastCheckedAtChanged);
     announce(before.latestRelease != after.latestRelease, &AppUpdateStore::latestReleaseChanged);
     announce(before.errorMessage != after.errorMessage, &AppUpdateStore::errorMessageChanged);
-    announce(before.manualCheckRequest != after.manualCheckRequest,
-             &AppUpdateStore::manualCheckRequestChanged);
     announce(before.availableUpdate != after.availableUpdate, &AppUpdateStore::availableUpdateChanged);
     announce(before.incompatibleUpdate != after.incompatibleUpdate,
              &AppUpdateStore::incompatibleUpdateChanged);
@@ -361,13 +358,6 @@ void AppUpdateStore::revealAvailableUpdate()
     const Observed before = observe();
     m_dismissedBuild.reset();
     persist();
-    publish(before);
-}
-
-void AppUpdateStore::requestManualCheck()
-{
-    const Observed before = observe();
-    ++m_manualCheckRequest;
     publish(before);
 }
 

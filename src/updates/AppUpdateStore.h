@@ -30,7 +30,6 @@ class AppUpdateStore : public QObject {
     Q_PROPERTY(std::optional<QDateTime> lastCheckedAt READ lastCheckedAt NOTIFY lastCheckedAtChanged)
     Q_PROPERTY(std::optional<AppRelease> latestRelease READ latestRelease NOTIFY latestReleaseChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(int manualCheckRequest READ manualCheckRequest NOTIFY manualCheckRequestChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(qint64 currentBuild READ currentBuild CONSTANT)
     Q_PROPERTY(std::optional<AppRelease> availableUpdate READ availableUpdate NOTIFY availableUpdateChanged)
@@ -64,8 +63,6 @@ public:
     std::optional<AppRelease> latestRelease() const { return m_latestRelease; }
     // The message of the last failed check; cleared while a check runs.
     std::optional<QString> errorMessage() const { return m_errorMessage; }
-    // Raised by the views to ask for a manual check; the store never reads it.
-    int manualCheckRequest() const { return m_manualCheckRequest; }
     QString currentVersion() const { return m_currentVersion; }
     qint64 currentBuild() const { return m_currentBuild; }
 
@@ -108,15 +105,12 @@ public:
     QCoro::Task<void> runAutomaticChecks(std::stop_token token);
     // Hides the notice for the currently available release (until a manual check or a newer build).
     void dismissNotice();
-    // Raises manualCheckRequest by one.
-    void requestManualCheck();
 
 signals:
     void isCheckingChanged();
     void lastCheckedAtChanged();
     void latestReleaseChanged();
     void errorMessageChanged();
-    void manualCheckRequestChanged();
     void availableUpdateChanged();
     void incompatibleUpdateChanged();
     void shouldShowNoticeChanged();
@@ -140,7 +134,6 @@ private:
     std::optional<QDateTime> m_lastCheckedAt;
     std::optional<AppRelease> m_latestRelease;
     std::optional<QString> m_errorMessage;
-    int m_manualCheckRequest = 0;
     const QString m_currentVersion;
     const qint64 m_currentBuild;
     std::optional<qint64> m_dismissedBuild;

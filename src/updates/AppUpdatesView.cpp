@@ -114,10 +114,7 @@ AppUpdatesView::AppUpdatesView(AppUpdateStore *store, QWidget *parent)
     m_checkAgain = new QPushButton(tr("Check Again"), this);
     m_checkAgain->setObjectName(QStringLiteral("checkAgainButton"));
     appButtonStyle(m_checkAgain, AppButtonStyle::secondary);
-    connect(m_checkAgain, &QPushButton::clicked, this, [this] {
-        if (m_store)
-            m_store->requestManualCheck();
-    });
+    connect(m_checkAgain, &QPushButton::clicked, this, &AppUpdatesView::checkForUpdates);
 
     m_done = new QPushButton(tr("Done"), this);
     m_done->setObjectName(QStringLiteral("updateDoneButton"));
@@ -144,13 +141,8 @@ AppUpdatesView::AppUpdatesView(AppUpdateStore *store, QWidget *parent)
     layout->addWidget(m_instruction);
     layout->addLayout(buttons);
 
-    if (m_store) {
+    if (m_store)
         connect(m_store, &AppUpdateStore::stateChanged, this, &AppUpdatesView::refresh);
-        connect(m_store, &AppUpdateStore::manualCheckRequestChanged, this, [this] {
-            if (isVisible())
-                startCheck();
-        });
-    }
     refresh();
 }
 
@@ -202,7 +194,7 @@ void AppUpdatesView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Coming on screen (not un-minimising, which the platform reports as a spontaneous show).
     if (!event->spontaneous())
-        startCheck();
+        checkForUpdates();
 }
 
 void AppUpdatesView::hideEvent(QHideEvent *event)
@@ -212,12 +204,12 @@ void AppUpdatesView::hideEvent(QHideEvent *event)
         m_checkTask.stop();
 }
 
-void AppUpdatesView::startCheck()
+void AppUpdatesView::checkForUpdates()
 {
     if (!m_store)
         return;
-    // Keyed on the counter: a new value cancels the run still going and starts another.
-    m_checkTask.start(m_store->manualCheckRequest(),
+    // A new key each time: the run still going is cancelled and another starts.
+    m_checkTask.start(++m_checkRuns,
                       [store = m_store](std::stop_token token) { return runManualCheck(store, token); });
 }
 

@@ -18,9 +18,10 @@ class QScrollArea;
 // The content of the software update window ("duvazuda-updates"). It reads everything from the update
 // store: a heading for the store's state, the running version, the status line, the available release's
 // notes and install instruction, and "Download Update" (or "Check Again" when there is nothing to
-// download). Each time it comes on screen, and whenever the store's manualCheckRequest counter changes
-// while it is on screen, it runs a manual check; a change of the counter cancels the run still going.
-// "Done" (and Escape) asks for the window to be closed.
+// download). Each time it comes on screen it runs a manual check, and again on every checkForUpdates()
+// ("Check Again", or "Check for Updates…" while the window is open), which cancels the run still going.
+// The check is cancelled when the view goes off screen. "Done" (and Escape) asks for the window to be
+// closed.
 class AppUpdatesView : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ public:
 
     // Replaces how the download address is opened (tests); the default is QDesktopServices::openUrl.
     void setOpenURL(OpenURL openURL);
+
+    // Runs a manual check now, cancelling this view's run that is still going.
+    void checkForUpdates();
 
     // The heading for the store's state, the first that applies: checking, failed, update available,
     // incompatible update, never checked, up to date.
@@ -56,13 +60,13 @@ protected:
 
 private:
     void refresh();
-    void startCheck();
     void downloadUpdate();
     void done();
 
     QPointer<AppUpdateStore> m_store;
     OpenURL m_openURL;
     async::BoundTask m_checkTask;
+    int m_checkRuns = 0;
 
     QLabel *m_title;
     QLabel *m_version;

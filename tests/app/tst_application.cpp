@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -213,6 +214,83 @@ private slots:
         QVERIFY(!f.app->windows()->window(WindowIdentifier::settings));
         settings->trigger();
         QCOMPARE(built, 2);
+    }
+
+    // The main window's title is the selected project's name, and the application's name while nothing is
+    // selected or onboarding is shown.
+    void titleFollowsTheSelection()
+    {
+        AppFixture f;
+        const QString appName = QStringLiteral("Velmora’s Duvazuda");
+        f.app->launch();
+        MainWindow *window = f.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ProjectsBrowserView *browser = window->rootView()->browserView();
+        QVERIFY(browser);
+        QTRY_COMPARE(browser->visibleProjects().size(), 3);
+        QCOMPARE(window->windowTitle(), appName);
+
+        const Project first = browser->visibleProjects().at(0);
+        const Project second = browser->visibleProjects().at(1);
+        browser->setSelectedProjectID(first.id);
+        QCOMPARE(window->windowTitle(), first.name);
+        browser->setSelectedProjectID(second.id);
+        QCOMPARE(window->windowTitle(), second.name);
+        browser->setSelectedProjectID(std::nullopt);
+        QCOMPARE(window->windowTitle(), appName);
+
+        browser->setSelectedProjectID(first.id);
+        QCOMPARE(window->windowTitle(), first.name);
+        f.app->hasOnboarded()->setValue(false);
+        QCOMPARE(window->rootView()->screen(), RootView::Screen::onboarding);
+        QCOMPARE(window->windowTitle(), appName);
+    }
+
+    // The help and software update windows open in the middle of the main window's screen, at their
+    // content's size, and cannot be made larger or smaller.
+    void helpAndUpdateWindowsOpenCentredAtTheirContentSize_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::newRow("help") << WindowIdentifier::help;
+        QTest::newRow("software update") << WindowIdentifier::updates;
+    }
+
+    void helpAndUpdateWindowsOpenCentredAtTheirContentSize()
+    {
+        QFETCH(QString, identifier);
+        AppFixture f;
+        f.app->launch();
+        MainWindow *main = f.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        // The main window away from the middle, so that a window placed beside it would show.
+        main->move(0, 0);
+
+        QWidget *window = f.app->windows()->open(identifier);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(!f.app->appUpdates()->isChecking());
+        QCOMPARE(window->screen(), main->screen());
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->size(), window->sizeHint());
+        QVERIFY(window->height() > 100);
+
+        // Centred by its content's size before it opens: horizontally to within the window frame, which
+        // the platform adds when it shows the window; vertically also within the few points by which the
+        // update window's height changes once its check has started and ended.
+        const QPoint offset = window->frameGeometry().center() - main->screen()->availableGeometry().center();
+        const int frame = window->frameGeometry().width() - window->width();
+        QVERIFY2(qAbs(offset.x()) <= frame / 2 + 1, qPrintable(QString::number(offset.x())));
+        QVERIFY2(qAbs(offset.y()) <= frame / 2 + 20, qPrintable(QString::number(offset.y())));
+
+        // Dragging it taller or shorter changes nothing.
+        const QSize size = window->size();
+        window->resize(size + QSize(0, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), size);
+        window->resize(size - QSize(0, 50));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), size);
     }
 };
 

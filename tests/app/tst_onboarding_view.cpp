@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/ui/ApplicationState.h"
 
 #include "app/MotionSetting.h"
 #include "app/OnboardingView.h"
@@ -131,9 +132,8 @@ private slots:
         view.show();
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        QWidget other;
         if (!active)
-            AppTest::activateOtherWindow(other);
+            ApplicationState::activateAnotherApplication();
 
         QTRY_COMPARE(view.isPulsing(), pulses);
         if (pulses)
@@ -165,13 +165,15 @@ private slots:
         motion.setReduceMotion(false);
         QVERIFY(view.isPulsing());
 
-        // Another window in front: still; back in front: pulsing again from rest.
+        // Another window of ours in front: still pulsing. Another application in front: still; back in
+        // front: pulsing again from rest.
         QWidget other;
         AppTest::activateOtherWindow(other);
+        QVERIFY(view.isPulsing());
+        ApplicationState::activateAnotherApplication();
         QTRY_VERIFY(!view.isPulsing());
         QCOMPARE(view.artwork()->pulse(), 0.0);
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(ApplicationState::activate(&view));
         QTRY_VERIFY(view.isPulsing());
     }
 

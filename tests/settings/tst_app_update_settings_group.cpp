@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using SettingsTest::UpdateState;
@@ -82,25 +83,28 @@ private slots:
         }
     }
 
-    // "Check for Updates…" raises the counter and then opens the update window; "View Update" only opens it.
+    // "Check for Updates…" asks for a manual check in the update window and opens nothing itself; "View
+    // Update" only opens the window. Neither starts a check of its own.
     void buttons()
     {
         UpdateStoreFixture fixture;
         QVERIFY(fixture.putInto(UpdateState::available));
-        QStringList calls;
-        AppUpdateSettingsGroup group(fixture.store.get(), [&](const QString &identifier) {
-            calls << QStringLiteral("%1 at request %2")
-                         .arg(identifier)
-                         .arg(fixture.store->manualCheckRequest());
-        });
+        QStringList opened;
+        AppUpdateSettingsGroup group(fixture.store.get(),
+                                     [&](const QString &identifier) { opened << identifier; });
+        QSignalSpy checkRequests(&group, &AppUpdateSettingsGroup::checkForUpdatesRequested);
+        const int calls = fixture.service->callCount();
 
         QTest::mouseClick(group.findChild<QPushButton *>(QStringLiteral("settingsCheckForUpdatesButton")),
                           Qt::LeftButton);
+        QCOMPARE(checkRequests.size(), 1);
+        QVERIFY(opened.isEmpty());
         QTest::mouseClick(group.findChild<QPushButton *>(QStringLiteral("settingsViewUpdateButton")),
                           Qt::LeftButton);
-        QCOMPARE(calls, (QStringList{QStringLiteral("duvazuda-updates at request 1"),
-                                     QStringLiteral("duvazuda-updates at request 1")}));
-        QCOMPARE(fixture.store->manualCheckRequest(), 1);
+        QCOMPARE(opened, QStringList{QStringLiteral("duvazuda-updates")});
+        QCOMPARE(checkRequests.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.service->callCount(), calls);
     }
 
     // The last check's date follows the user's locale: its month names, its order and its hour cycle.

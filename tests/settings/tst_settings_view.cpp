@@ -151,38 +151,17 @@ private slots:
         QVERIFY(qAbs(column->x() - (frame->width() - column->x() - column->width())) <= 1);
     }
 
-    // The automatic schedule runs while the window is active and stops when it is not.
-    void automaticChecksFollowActivity()
+    // "Check for Updates…" on the General page reaches whoever hosts the window, which opens the update
+    // window and checks there; the settings view opens nothing itself.
+    void checkForUpdatesReachesTheHost()
     {
         Fixture fixture;
-        fixture.updates.service->succeed(SettingsTest::release(UpdateStoreFixture::currentBuild));
-
-        fixture.view->setActive(true);
-        QTRY_COMPARE(fixture.updates.service->callCount(), 1);
-        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 1);
-        fixture.view->setActive(false);
-        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
-
-        // The same through the window's activation.
-        QWidget other;
-        other.show();
-        fixture.view->show();
-        fixture.view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(fixture.view.get()));
-        QTRY_VERIFY(fixture.view->isActive());
-        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 1);
-        QCOMPARE(fixture.updates.service->callCount(), 1); // checked less than a day ago
-
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        QTRY_VERIFY(!fixture.view->isActive());
-        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
-
-        fixture.view->activateWindow();
-        QTRY_VERIFY(fixture.view->isActive());
-        fixture.view->hide();
-        QVERIFY(!fixture.view->isActive());
-        QTRY_COMPARE(fixture.updates.sleep.waitingCount(), 0);
+        QSignalSpy requests(fixture.view.get(), &SettingsView::checkForUpdatesRequested);
+        QTest::mouseClick(
+            fixture.view->findChild<QPushButton *>(QStringLiteral("settingsCheckForUpdatesButton")),
+            Qt::LeftButton);
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(fixture.actions.isEmpty());
     }
 
     void snapshots()

@@ -128,7 +128,6 @@ void TestAppUpdateBanner::viewUpdateAsksForTheUpdateWindowOnly()
     QCOMPARE(viewRequests.size(), 1);
     // Only the window opens: no check, no dismissal.
     QVERIFY(f.store->shouldShowNotice());
-    QCOMPARE(f.store->manualCheckRequest(), 0);
     QCOMPARE(f.service->callCount(), 0);
     QCOMPARE(f.defaults->writeCount(), writes);
 }

@@ -22,28 +22,26 @@ private slots:
         QCOMPARE(action->menuRole(), QAction::ApplicationSpecificRole);
     }
 
-    // Choosing the item raises the counter first and then opens the update window, whose task checks.
-    void raisesTheCounterThenOpensTheWindow()
+    // Choosing the item calls the application's manual check (open the update window and check there)
+    // once per choice; the item itself starts no check.
+    void callsTheManualCheckOncePerChoice()
     {
         UpdateStoreFixture fixture;
-        QStringList calls;
-        AppUpdateCommands commands(fixture.store.get(), [&](const QString &identifier) {
-            calls << QStringLiteral("%1 at request %2")
-                         .arg(identifier)
-                         .arg(fixture.store->manualCheckRequest());
-        });
+        int calls = 0;
+        AppUpdateCommands commands(fixture.store.get(), [&] { ++calls; });
 
         commands.checkForUpdatesAction()->trigger();
         commands.checkForUpdatesAction()->trigger();
-        QCOMPARE(calls, (QStringList{QStringLiteral("duvazuda-updates at request 1"),
-                                     QStringLiteral("duvazuda-updates at request 2")}));
+        QCOMPARE(calls, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.service->callCount(), 0);
     }
 
     void disabledWhileChecking()
     {
         UpdateStoreFixture fixture;
         int opened = 0;
-        AppUpdateCommands commands(fixture.store.get(), [&](const QString &) { ++opened; });
+        AppUpdateCommands commands(fixture.store.get(), [&] { ++opened; });
         QAction *action = commands.checkForUpdatesAction();
         QVERIFY(action->isEnabled());
 
@@ -51,7 +49,6 @@ private slots:
         QVERIFY(!action->isEnabled());
         action->trigger();
         QCOMPARE(opened, 0);
-        QCOMPARE(fixture.store->manualCheckRequest(), 0);
 
         QVERIFY(fixture.finishHeldCheck());
         QVERIFY(action->isEnabled());

@@ -559,19 +559,41 @@ private slots:
         QVERIFY(store.shouldShowNotice());
     }
 
-    void manualCheckRequestIsOnlyACounter()
+    // Two schedules side by side (two windows active at once) share every check: one request when they
+    // start together, one when they wake together a day later; stopping one leaves the other running.
+    void twoSchedulesShareEachCheck()
     {
         Fixture f;
         AppUpdateStore &store = f.make();
-        QSignalSpy spy(&store, &AppUpdateStore::manualCheckRequestChanged);
-        QCOMPARE(store.manualCheckRequest(), 0);
-        store.requestManualCheck();
-        store.requestManualCheck();
-        QCOMPARE(store.manualCheckRequest(), 2);
-        QCOMPARE(spy.count(), 2);
+        f.service->succeed(validRelease());
+        f.service->setHeld(true);
+        std::stop_source first;
+        std::stop_source second;
+        bool firstDone = false;
+        bool secondDone = false;
+        UpdateTest::markDone(store.runAutomaticChecks(first.get_token()), &firstDone);
+        QTRY_COMPARE(f.service->waitingCount(), 1);
+        UpdateTest::markDone(store.runAutomaticChecks(second.get_token()), &secondDone);
         QCoreApplication::processEvents();
-        QCOMPARE(f.service->callCount(), 0);
-        QVERIFY(!store.isChecking());
+        QCOMPARE(f.service->callCount(), 1);
+
+        f.service->setHeld(false);
+        f.service->releaseHeld();
+        QTRY_COMPARE(f.sleep.waitingCount(), 2);
+        QCOMPARE(f.service->callCount(), 1);
+
+        f.clock.advance(86400);
+        f.sleep.wakeAll();
+        QTRY_COMPARE(f.sleep.waitingCount(), 2);
+        QCOMPARE(f.service->callCount(), 2);
+
+        first.request_stop();
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(f.sleep.waitingCount(), 1);
+        QVERIFY(!secondDone);
+        second.request_stop();
+        QTRY_VERIFY(secondDone);
+        QCOMPARE(f.service->callCount(), 2);
     }
 
     void snapshotRoundTrip()

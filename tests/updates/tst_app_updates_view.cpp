@@ -133,8 +133,8 @@ private slots:
         QVERIFY(SettingsTest::saveShownSnapshots(&view, QStringLiteral("updates-long-notes")));
     }
 
-    // Coming on screen runs a manual check; raising the counter while on screen runs another; nothing runs
-    // while the view is hidden.
+    // Coming on screen runs a manual check; "Check Again" and every checkForUpdates() run another; hiding
+    // the view cancels its run.
     void checksOnAppearanceAndOnEveryRequest()
     {
         UpdateStoreFixture fixture;
@@ -147,20 +147,26 @@ private slots:
         QTRY_VERIFY(!fixture.store->isChecking());
         QCOMPARE(child<QLabel>(&view, "updateTitle")->text(), QStringLiteral("You’re up to date"));
 
-        const int before = fixture.store->manualCheckRequest();
         QTest::mouseClick(child<QPushButton>(&view, "checkAgainButton"), Qt::LeftButton);
-        QCOMPARE(fixture.store->manualCheckRequest(), before + 1);
         QTRY_COMPARE(fixture.service->callCount(), 2);
         QTRY_VERIFY(!fixture.store->isChecking());
+        view.checkForUpdates();
+        QTRY_COMPARE(fixture.service->callCount(), 3);
+        QTRY_VERIFY(!fixture.store->isChecking());
 
+        // Hidden while a check runs: the view's check is cancelled and changes nothing.
+        fixture.service->setHeld(true);
+        view.checkForUpdates();
+        QTRY_COMPARE(fixture.service->waitingCount(), 1);
         view.hide();
-        fixture.store->requestManualCheck();
-        QCoreApplication::processEvents();
-        QCOMPARE(fixture.service->callCount(), 2);
+        QTRY_COMPARE(fixture.service->waitingCount(), 0);
+        QTRY_VERIFY(!fixture.store->isChecking());
+        QCOMPARE(fixture.service->callCount(), 4);
+        fixture.service->setHeld(false);
 
         // Shown again: a new appearance checks again.
         view.show();
-        QTRY_COMPARE(fixture.service->callCount(), 3);
+        QTRY_COMPARE(fixture.service->callCount(), 5);
     }
 
     // A request while a check runs cancels the view's run and joins or starts another; the window ends up
@@ -175,7 +181,7 @@ private slots:
         QTRY_VERIFY(fixture.store->isChecking());
         QVERIFY(!child<QPushButton>(&view, "checkAgainButton")->isEnabled());
 
-        fixture.store->requestManualCheck();
+        view.checkForUpdates();
         fixture.service->setHeld(false);
         fixture.service->releaseHeld();
         QTRY_COMPARE(child<QLabel>(&view, "updateTitle")->text(), QStringLiteral("An update is available"));
