@@ -379,7 +379,7 @@ void TestDesktopSettings::changeDuringTheFirstReadWins()
     fixture.portal.values[{appearance, reducedMotionKey}] = 0u;
     fixture.portal.holdsReplies = true;
     DesktopSettings &settings = fixture.start();
-    QTRY_COMPARE(fixture.portal.readOneCalls, 2); // the third key is not there: answered at once
+    QTRY_COMPARE(fixture.portal.readOneCalls, 3);
 
     fixture.portal.change(appearance, colorSchemeKey, 1u);
     QTRY_COMPARE(fixture.colorScheme.colorScheme(), ColorScheme::dark);
