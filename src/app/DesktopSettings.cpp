@@ -187,7 +187,7 @@ void DesktopSettings::start(const QDBusConnection &bus)
     // Listening first: a change announced while the first reads are on their way is not missed.
     m_bus->connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                    QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                   SLOT(settingChanged(QString, QString, QDBusVariant)));
+                   SLOT(settingChanged(QDBusMessage)));
     for (const Key key : {Key::colorScheme, Key::reducedMotion, Key::enableAnimations}) {
         ++m_pendingReads;
         read(key, false);
@@ -228,13 +228,19 @@ void DesktopSettings::readFinished(Key key, bool oldInterface, QDBusPendingCallW
     finishRead();
 }
 
-void DesktopSettings::settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void DesktopSettings::settingChanged(const QDBusMessage &message)
 {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).metaType() != QMetaType::fromType<QString>() ||
+        arguments.at(1).metaType() != QMetaType::fromType<QString>())
+        return;
+    const QString nameSpace = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
     for (const Key candidate : {Key::colorScheme, Key::reducedMotion, Key::enableAnimations}) {
         const KeyName &name = keyNames[int(candidate)];
         if (nameSpace == QLatin1String(name.nameSpace) && key == QLatin1String(name.key)) {
             m_changed[int(candidate)] = true;
-            applyValue(candidate, value.variant());
+            applyValue(candidate, arguments.at(2));
             return;
         }
     }

@@ -13,8 +13,8 @@ class QVariant;
 
 #ifdef DUVAZUDA_DESKTOP_PORTAL
 #include <QDBusConnection>
+class QDBusMessage;
 class QDBusPendingCallWatcher;
-class QDBusVariant;
 #endif
 
 // Follows the desktop's appearance settings (reduce motion and the colour scheme) and keeps the two
@@ -82,7 +82,8 @@ private:
     void readFinished(Key key, bool oldInterface, QDBusPendingCallWatcher *watcher);
 
 private slots:
-    void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // SettingChanged(namespace, key, value), taken as the whole message.
+    void settingChanged(const QDBusMessage &message);
 
 private:
     std::optional<QDBusConnection> m_bus;
