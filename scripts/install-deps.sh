@@ -11,6 +11,7 @@ debian_packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core locales
   dpkg-dev desktop-file-utils debootstrap
+  dbus
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
@@ -25,7 +26,7 @@ fi
 
 if [[ ! -r /etc/debian_version ]] || ! command -v apt-get >/dev/null 2>&1; then
   echo "This script installs dependencies on Debian 12 (apt-get) or macOS (Homebrew) only." >&2
-  echo "Elsewhere install: Qt 6.4+ (Core, Network, Widgets, Multimedia, Svg, HttpServer, Test), QCoro 0.8, ICU, CMake 3.25+, a C++20 compiler." >&2
+  echo "Elsewhere install: Qt 6.4+ (Core, Network, Widgets, Multimedia, Svg, HttpServer, Test, DBus on Linux), QCoro 0.8, ICU, CMake 3.25+, a C++20 compiler." >&2
   echo "On macOS: brew install qt qcoro icu4c cmake ninja" >&2
   exit 1
 fi

@@ -1,10 +1,23 @@
 #pragma once
 
-class QLabel;
+class QWidget;
 
-// Marks a label as a heading for assistive technologies (accessible role Heading, name = the label's
-// text). Call before the label is first shown.
-void markAccessibleHeading(QLabel *label);
+// Accessibility traits that Qt's widgets do not express by themselves. Each one takes effect on the
+// widget's accessible interface at once, also when assistive technologies were given one before (Qt creates
+// a label's interface as soon as its text is set while an assistive technology listens), so they may be
+// set at any time.
 
-// Whether the label was marked as a heading.
-bool isAccessibleHeading(const QLabel *label);
+// Marks a widget (usually a label) as a heading for assistive technologies: role Heading, name = its
+// accessible name or, for a label, its text as plain text.
+void markAccessibleHeading(QWidget *widget);
+// Whether the widget was marked as a heading.
+bool isAccessibleHeading(const QWidget *widget);
+
+// Marks a widget as a modal dialog for assistive technologies (role Dialog, state modal): they keep to it
+// while it is shown.
+void markAccessibleModal(QWidget *widget);
+
+// Hides a widget and everything inside it from assistive technologies, or brings it back: while hidden
+// its accessible element reports no children and is not visible. The widget itself stays on screen.
+void setHiddenFromAccessibility(QWidget *widget, bool hidden);
+bool isHiddenFromAccessibility(const QWidget *widget);

@@ -45,7 +45,8 @@ QString AppCommandLine::helpText(const QString &programName)
                "  with different hosts, for example http://127.0.0.1:8080 and http://localhost:8081.\n"
                "  DUVAZUDA_REDUCE_MOTION   1 turns animations down, 0 turns them on, whatever the\n"
                "                           system's setting.\n"
-               "  DUVAZUDA_APPEARANCE      light or dark: the colour scheme where the system gives none.\n"
+               "  DUVAZUDA_APPEARANCE      light or dark: the colour scheme, whatever the system's\n"
+               "                           setting.\n"
                "\n"
                "Qt's own options (-platform, -style, ...) are accepted as well.\n")
         .arg(programName, AppBrand::name, QStringLiteral(DUVAZUDA_DEFAULT_API_ORIGIN),

@@ -1,6 +1,8 @@
 // Velmora’s Duvazuda: the entry point. Everything else lives in the duvazuda_ui library.
 
 #include "app/AppCommandLine.h"
+#include "app/DesktopSettings.h"
+#include "app/MotionSetting.h"
 #include "app/VelmoraProjectsApplicationApp.h"
 #include "projects/Endpoints.h"
 #include "style/AppBrand.h"
@@ -33,27 +35,6 @@ bool hasDisplay()
 #else
     return true;
 #endif
-}
-
-// The colour scheme on desktops whose platform integration gives Qt no palette of its own (everything on
-// Linux but KDE Plasma): the application's own light or dark palette. DUVAZUDA_APPEARANCE=light|dark
-// chooses; otherwise a GTK theme named "…dark" means dark.
-void applyColourScheme()
-{
-    const QString requested = qEnvironmentVariable("DUVAZUDA_APPEARANCE").trimmed().toLower();
-    bool dark = false;
-    if (requested == QLatin1String("dark") || requested == QLatin1String("light")) {
-        dark = requested == QLatin1String("dark");
-    } else {
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-        if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive))
-            return;
-        dark = qEnvironmentVariable("GTK_THEME").contains(QLatin1String("dark"), Qt::CaseInsensitive);
-#else
-        return;
-#endif
-    }
-    QApplication::setPalette(Theme::palette(dark));
 }
 
 QString startFailureMessage(const QString &problem)
@@ -132,7 +113,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(AppBrand::name);
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora-apple.VelmoraProjectsApplication"));
     QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
-    applyColourScheme();
+    // The desktop's colour scheme and reduce-motion setting, followed live; the first values arrive
+    // asynchronously, so the window opens without waiting for them.
+    auto *desktopSettings = new DesktopSettings(MotionSetting::shared(), ColorSchemeSetting::shared(),
+                                                DesktopSettings::Overrides::fromEnvironment(), &application);
+    desktopSettings->start();
+    Theme::followColorScheme(ColorSchemeSetting::shared());
 
     VelmoraProjectsApplicationApp app;
     app.launch();

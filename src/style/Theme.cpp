@@ -282,6 +282,43 @@ QPalette Theme::palette(bool dark)
     return palette;
 }
 
+// --- Colour scheme -----------------------------------------------------------------------------------------
+
+std::optional<QPalette> Theme::paletteFor(ColorScheme scheme)
+{
+    switch (scheme) {
+    case ColorScheme::dark:
+        return palette(true);
+    case ColorScheme::light:
+        return palette(false);
+    case ColorScheme::unspecified:
+        break;
+    }
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    // Only KDE Plasma's platform integration gives Qt a palette of its own on these systems.
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return palette(qEnvironmentVariable("GTK_THEME").contains(QLatin1String("dark"), Qt::CaseInsensitive));
+#else
+    return std::nullopt;
+#endif
+}
+
+void Theme::applyColorScheme(ColorScheme scheme)
+{
+    // A palette that sets no role gives the application the platform's palette back.
+    QApplication::setPalette(paletteFor(scheme).value_or(QPalette()));
+}
+
+void Theme::followColorScheme(ColorSchemeSetting *setting)
+{
+    if (!setting)
+        return;
+    applyColorScheme(setting->colorScheme());
+    QObject::connect(setting, &ColorSchemeSetting::colorSchemeChanged, QCoreApplication::instance(),
+                     &Theme::applyColorScheme);
+}
+
 // --- Widget helpers ----------------------------------------------------------------------------------------
 
 void Theme::applyTextStyle(QWidget *widget, TextStyle style, Foreground foreground)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "style/ColorSchemeSetting.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+
+#include <optional>
 
 class QWidget;
 
@@ -89,6 +93,17 @@ public:
 
     // The application's own light and dark palettes, for platforms that provide none (and for tests).
     static QPalette palette(bool dark);
+
+    // --- Colour scheme -------------------------------------------------------------------------------------
+
+    // The application palette a colour scheme stands for: our dark or light palette; for `unspecified` none
+    // where the platform has a palette of its own (macOS, KDE Plasma), elsewhere light, or dark when the
+    // GTK theme's name says so.
+    static std::optional<QPalette> paletteFor(ColorScheme scheme);
+    // Sets the application palette for the scheme (none: the platform's own); every open window repaints.
+    static void applyColorScheme(ColorScheme scheme);
+    // Applies the setting now and again whenever it changes.
+    static void followColorScheme(ColorSchemeSetting *setting);
 
     // --- Widget helpers ------------------------------------------------------------------------------------
 

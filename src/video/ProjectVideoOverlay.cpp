@@ -1,5 +1,7 @@
 #include "video/ProjectVideoOverlay.h"
 
+#include "app/AccessibleHeading.h"
+#include "app/MotionSetting.h"
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
@@ -250,14 +252,16 @@ private:
 
 ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourceFrame, QSizeF availableSize,
                                          std::function<void()> onDismiss, QWidget *parent,
-                                         VideoCaching *cache)
+                                         VideoCaching *cache, MotionSetting *motion)
     : QWidget(parent), m_video(video), m_sourceFrame(sourceFrame), m_availableSize(availableSize),
-      m_onDismiss(std::move(onDismiss)), m_reduceMotion(MotionPreference::reduceMotion()),
+      m_onDismiss(std::move(onDismiss)),
+      m_reduceMotion((motion ? motion : MotionSetting::shared())->reduceMotion()),
       m_card(new OverlayCard(this)), m_effect(new CardTransitionEffect(m_card)),
       m_closeButton(new QToolButton(m_card)), m_spring(new SpringAnimation(0.38, 0.86, this)),
       m_fade(new EaseOutAnimation(reducedMotionMs, this))
 {
     setObjectName(QStringLiteral("projectVideoOverlay"));
+    markAccessibleModal(this);
     setAccessibleName(video.title);
     setAccessibleDescription(tr("Demo video"));
     setFocusPolicy(Qt::ClickFocus);
@@ -268,6 +272,7 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
 
     auto *title = new OverlayTitleLabel(video.title, m_card);
     title->setObjectName(QStringLiteral("demoTitle"));
+    markAccessibleHeading(title);
 
     m_closeButton->setObjectName(QStringLiteral("closeDemoButton"));
     m_closeButton->setText(tr("Close Demo"));
@@ -295,6 +300,8 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     column->addLayout(header);
     column->addWidget(m_videoView);
 
+    connect(motion ? motion : MotionSetting::shared(), &MotionSetting::reduceMotionChanged, this,
+            &ProjectVideoOverlay::setReduceMotion);
     connect(m_spring, &SpringAnimation::valueChanged, this, &ProjectVideoOverlay::setExpansion);
     connect(m_spring, &SpringAnimation::logicallyComplete, this, &ProjectVideoOverlay::logicallyComplete);
     connect(m_spring, &QAbstractAnimation::finished, this, &ProjectVideoOverlay::finishMotion);
@@ -315,6 +322,7 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
 
 ProjectVideoOverlay::~ProjectVideoOverlay()
 {
+    restoreContentBeneath();
     m_spring->stop();
     m_fade->stop();
 }
@@ -345,8 +353,14 @@ void ProjectVideoOverlay::setAvailableSize(const QSizeF &size)
 
 void ProjectVideoOverlay::setReduceMotion(bool reduceMotion)
 {
+    if (m_reduceMotion == reduceMotion)
+        return;
+    const bool moving = isAnimating();
     m_reduceMotion = reduceMotion;
-    setExpansion(m_expansion);
+    if (moving)
+        animateExpansion(m_isExpanded ? 1 : 0, m_completion);
+    else
+        setExpansion(m_expansion);
 }
 
 bool ProjectVideoOverlay::isAnimating() const
@@ -536,9 +550,37 @@ void ProjectVideoOverlay::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     raise();
+    hideContentBeneath();
     if (!m_presented) {
         setFocus(Qt::OtherFocusReason);
         present();
+    }
+}
+
+void ProjectVideoOverlay::hideEvent(QHideEvent *event)
+{
+    restoreContentBeneath();
+    QWidget::hideEvent(event);
+}
+
+void ProjectVideoOverlay::hideContentBeneath()
+{
+    if (!parentWidget())
+        return;
+    for (QObject *child : parentWidget()->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == this || widget->isWindow() || isHiddenFromAccessibility(widget))
+            continue;
+        setHiddenFromAccessibility(widget, true);
+        m_hiddenBeneath.append(widget);
+    }
+}
+
+void ProjectVideoOverlay::restoreContentBeneath()
+{
+    for (const QPointer<QWidget> &widget : std::exchange(m_hiddenBeneath, {})) {
+        if (widget)
+            setHiddenFromAccessibility(widget, false);
     }
 }
 

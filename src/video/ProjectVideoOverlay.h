@@ -3,6 +3,8 @@
 #include "projects/Project.h"
 
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
@@ -11,6 +13,7 @@
 
 class CardTransitionEffect;
 class EaseOutAnimation;
+class MotionSetting;
 class ProjectVideoView;
 class QToolButton;
 class SpringAnimation;
@@ -29,15 +32,20 @@ class VideoCaching;
 // fades, over 0.15 s.
 //
 // The video's preparation starts as soon as the overlay is shown, during the opening.
+//
+// For assistive technologies the overlay is a modal dialog named after the video, its title a heading;
+// while it is shown, everything beneath it in its parent is hidden from them.
 class ProjectVideoOverlay : public QWidget {
     Q_OBJECT
 
 public:
     // `sourceFrame`: the demo button's rectangle in the parent's coordinates, or an empty rectangle when no
     // button reported one. `cache`: the video cache, by default ProjectVideoCache::shared(); it must outlive
-    // the overlay.
+    // the overlay. `motion`: the reduce-motion setting the overlay follows, by default
+    // MotionSetting::shared().
     ProjectVideoOverlay(const ProjectVideo &video, QRectF sourceFrame, QSizeF availableSize,
-                        std::function<void()> onDismiss, QWidget *parent, VideoCaching *cache = nullptr);
+                        std::function<void()> onDismiss, QWidget *parent, VideoCaching *cache = nullptr,
+                        MotionSetting *motion = nullptr);
     ~ProjectVideoOverlay() override;
 
     // The card's width for an area: the smallest of max(W − 64, 280), max(H − 160, 120) · 16/9 + 40 and 900.
@@ -53,7 +61,8 @@ public:
     qreal cardWidth() const { return cardWidth(m_availableSize); }
     qreal collapsedScale() const { return collapsedScale(m_sourceFrame, cardWidth()); }
 
-    // Read at construction from MotionPreference; may be changed before the overlay is shown.
+    // Follows the reduce-motion setting: a change applies at once, also to a motion under way, which goes on
+    // from where the card is with the other curve.
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);
 
@@ -84,6 +93,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -103,6 +113,10 @@ private:
     void finishMotion();
     void logicallyComplete();
     void updateCardInteraction();
+    // Hides the parent's other children from assistive technologies while the overlay is shown, and
+    // brings back those it hid.
+    void hideContentBeneath();
+    void restoreContentBeneath();
     void layoutCard();
     QTransform cardTransform(const QPointF &centre) const;
     const QImage &shadowImage();
@@ -127,6 +141,7 @@ private:
     ProjectVideoView *m_videoView;
     SpringAnimation *m_spring;
     EaseOutAnimation *m_fade;
+    QList<QPointer<QWidget>> m_hiddenBeneath;
 
     QImage m_shadow;
     QSize m_shadowCardSize;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -31,6 +32,8 @@ private slots:
     void paletteColours();
     void widgetsFollowAPaletteSwitch_data();
     void widgetsFollowAPaletteSwitch();
+    void colorSchemeReachesEveryOpenWindow_data();
+    void colorSchemeReachesEveryOpenWindow();
 };
 
 void TestTheme::textStyles_data()
@@ -136,6 +139,72 @@ void TestTheme::widgetsFollowAPaletteSwitch()
         QCOMPARE(card.palette().color(QPalette::Window), Theme::cardBackground(palette));
         // Roles the helpers do not own still come from the application palette.
         QCOMPARE(label->palette().color(QPalette::Base), palette.color(QPalette::Base));
+    }
+}
+
+void TestTheme::colorSchemeReachesEveryOpenWindow_data()
+{
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<QByteArray>("gtkTheme");
+    QTest::addColumn<bool>("platformPalette");
+    QTest::addColumn<bool>("darkWithoutPreference");
+    // KDE Plasma's integration has a palette of its own; elsewhere ours, dark when the GTK theme says so.
+    QTest::newRow("KDE") << QByteArray("KDE") << QByteArray() << true << false;
+    QTest::newRow("GNOME") << QByteArray("GNOME") << QByteArray("Adwaita") << false << false;
+    QTest::newRow("GNOME, dark GTK theme")
+        << QByteArray("GNOME") << QByteArray("Adwaita:dark") << false << true;
+}
+
+void TestTheme::colorSchemeReachesEveryOpenWindow()
+{
+    QFETCH(QByteArray, desktop);
+    QFETCH(QByteArray, gtkTheme);
+    QFETCH(bool, platformPalette);
+    QFETCH(bool, darkWithoutPreference);
+
+    const QPalette original = QApplication::palette();
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray savedTheme = qgetenv("GTK_THEME");
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    qputenv("GTK_THEME", gtkTheme);
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+        qputenv("GTK_THEME", savedTheme);
+        QApplication::setPalette(original);
+    });
+
+    // Two open windows, one with a label that takes its colour from the theme.
+    QWidget main;
+    auto *label = new QLabel(QStringLiteral("Projects"), &main);
+    Theme::applyTextStyle(label, TextStyle::headline, Foreground::secondary);
+    QWidget settings;
+    main.show();
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QApplication::setPalette(QPalette()); // the platform's palette
+    const QPalette platform = QApplication::palette();
+
+    ColorSchemeSetting setting(ColorScheme::dark);
+    Theme::followColorScheme(&setting);
+    for (QWidget *window : {&main, &settings})
+        QTRY_VERIFY(Theme::isDark(window->palette()));
+    QTRY_COMPARE(label->palette().color(QPalette::WindowText), Theme::secondaryLabel(Theme::palette(true)));
+
+    setting.setColorScheme(ColorScheme::light);
+    for (QWidget *window : {&main, &settings})
+        QTRY_VERIFY(!Theme::isDark(window->palette()));
+    QTRY_COMPARE(label->palette().color(QPalette::WindowText), Theme::secondaryLabel(Theme::palette(false)));
+
+    setting.setColorScheme(ColorScheme::dark);
+    QTRY_VERIFY(Theme::isDark(main.palette()));
+    setting.setColorScheme(ColorScheme::unspecified);
+    if (platformPalette) {
+        QCOMPARE(QApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+        QTRY_COMPARE(main.palette().color(QPalette::WindowText), platform.color(QPalette::WindowText));
+    } else {
+        QTRY_COMPARE(Theme::isDark(main.palette()), darkWithoutPreference);
+        QTRY_COMPARE(Theme::isDark(settings.palette()), darkWithoutPreference);
     }
 }
 

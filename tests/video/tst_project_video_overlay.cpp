@@ -3,6 +3,8 @@
 #include "support/FakeVideoCache.h"
 #include "support/ui/WidgetSnapshot.h"
 
+#include "app/AccessibleHeading.h"
+#include "app/MotionSetting.h"
 #include "async/Failure.h"
 #include "style/AppButtonStyle.h"
 #include "style/Theme.h"
@@ -11,6 +13,7 @@
 #include "video/ProjectVideoView.h"
 #include "video/ProjectVideoViewSurface.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -67,7 +70,10 @@ struct Host {
     }
     ~Host() { window.reset(); }
 
-    ProjectVideoOverlay *open(bool reduceMotion, std::optional<QRectF> source = std::nullopt)
+    // `motion`: the setting the overlay follows; none: the shared one, with `reduceMotion` set on the
+    // overlay.
+    ProjectVideoOverlay *open(bool reduceMotion, std::optional<QRectF> source = std::nullopt,
+                              MotionSetting *motion = nullptr)
     {
         window->show();
         window->layout()->activate();
@@ -79,8 +85,9 @@ struct Host {
                 ++dismissals;
                 overlay->deleteLater(); // what the browser does
             },
-            window.get(), &cache);
-        overlay->setReduceMotion(reduceMotion);
+            window.get(), &cache, motion);
+        if (!motion)
+            overlay->setReduceMotion(reduceMotion);
         overlay->videoView()->setPlayerFactory(players.factory());
         overlay->show();
         return overlay;
@@ -106,9 +113,85 @@ private slots:
     void closingDuringOpeningNeverPlays();
     void escapeInFullScreenLeavesFullScreenOnly();
     void springFollowsItsParameters();
+    void reduceMotionChangesApplyAtOnce();
+    void modalForAssistiveTechnologies();
     void snapshots_data();
     void snapshots();
 };
+
+void TestProjectVideoOverlay::reduceMotionChangesApplyAtOnce()
+{
+    Host host;
+    MotionSetting motion(false);
+    ProjectVideoOverlay *overlay = host.open(false, std::nullopt, &motion);
+    QVERIFY(!overlay->reduceMotion());
+    QVERIFY(overlay->isAnimating());
+    QCOMPARE(overlay->cardScale() < 1, true);
+
+    // Turned on during the opening spring: the card stops scaling at once and the opening ends as the short
+    // fade does, then plays.
+    motion.setReduceMotion(true);
+    QVERIFY(overlay->reduceMotion());
+    QCOMPARE(overlay->cardScale(), 1.0);
+    QCOMPARE(overlay->cardOffset(), QPointF());
+    QTRY_VERIFY(overlay->playbackRequested());
+    QTRY_VERIFY(!overlay->isAnimating());
+    QCOMPARE(overlay->expansion(), 1.0);
+
+    // Turned off while it is open and at rest: nothing moves, and closing uses the spring.
+    motion.setReduceMotion(false);
+    QVERIFY(!overlay->reduceMotion());
+    QCOMPARE(overlay->cardScale(), 1.0);
+    QVERIFY(!overlay->isAnimating());
+    overlay->closeDemo();
+    QVERIFY(overlay->cardScale() < 1 || overlay->isAnimating());
+    QTRY_COMPARE(host.dismissals, 1);
+}
+
+void TestProjectVideoOverlay::modalForAssistiveTechnologies()
+{
+    Host host;
+    // The content beneath, as the host's own widgets.
+    const QList<QWidget *> beneath = host.window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(beneath.size() >= 3);
+    auto *sidebar = host.window->findChild<QListWidget *>();
+    QCOMPARE(QAccessible::queryAccessibleInterface(sidebar)->role(), QAccessible::List);
+    ProjectVideoOverlay *overlay = host.open(true);
+
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(overlay);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QVERIFY(dialog->state().modal);
+    QCOMPARE(dialog->text(QAccessible::Name), video.title);
+    auto *title = overlay->findChild<QWidget *>(QStringLiteral("demoTitle"));
+    QVERIFY(isAccessibleHeading(title));
+    QCOMPARE(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name), video.title);
+    QCOMPARE(QAccessible::queryAccessibleInterface(overlay->closeButton())->text(QAccessible::Name),
+             QStringLiteral("Close Demo"));
+
+    // Of the window's elements only the overlay is left to assistive technologies; the sidebar's rows are
+    // out of reach.
+    for (QWidget *widget : beneath) {
+        QVERIFY2(isHiddenFromAccessibility(widget), qPrintable(widget->metaObject()->className()));
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(element->state().invisible);
+        QCOMPARE(element->childCount(), 0);
+    }
+
+    overlay->closeDemo();
+    QTRY_COMPARE(host.dismissals, 1);
+    QTRY_VERIFY(!host.overlay);
+    for (QWidget *widget : beneath)
+        QVERIFY(!isHiddenFromAccessibility(widget));
+    // Qt's own elements are back: the list with its rows.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sidebar);
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(!list->state().invisible);
+    bool rowFound = false;
+    for (int i = 0; i < list->childCount(); ++i)
+        rowFound = rowFound || list->child(i)->text(QAccessible::Name) == QStringLiteral("Tessera");
+    QVERIFY(rowFound);
+}
 
 void TestProjectVideoOverlay::initTestCase()
 {
