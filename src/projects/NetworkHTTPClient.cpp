@@ -22,7 +22,7 @@ constexpr int maximumRedirects = 5;
 constexpr qint64 readAhead = 1024 * 1024;
 
 // Why the transport itself ended a transfer; recorded before the abort.
-enum class AbortReason { none, stopped, tooLarge, deadline, offOrigin, compressed, sinkFailed };
+enum class AbortReason { none, stopped, tooLarge, deadline, compressed, sinkFailed };
 
 struct Transfer {
     AbortReason reason = AbortReason::none;
@@ -46,16 +46,6 @@ int statusOf(const QNetworkReply &reply)
 bool isSuccess(int status)
 {
     return status >= 200 && status < 300;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const QString scheme = a.scheme().toLower();
-    const int defaultPort = scheme == QLatin1String("https")  ? 443
-                            : scheme == QLatin1String("http") ? 80
-                                                              : -1;
-    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           !a.host().isEmpty() && a.port(defaultPort) == b.port(defaultPort);
 }
 
 // A body that arrives encoded (compressed) is not what was asked for: only "identity" is accepted.
@@ -109,8 +99,11 @@ void checkFinished(const QNetworkReply &reply)
         // Nobody asked for the abort, so the inactivity time-out ended the transfer.
         throw TransportError(QNetworkReply::TimeoutError, text("The request timed out."));
     }
-    if (error == QNetworkReply::TooManyRedirectsError) {
+    if (error == QNetworkReply::TooManyRedirectsError)
         throw TransportError(error, text("The server redirected the request too many times."));
+    if (error == QNetworkReply::InsecureRedirectError) {
+        throw TransportError(error, text("The server redirected the request to another address, which is not "
+                                         "followed."));
     }
     if (status >= 400)
         return;
@@ -172,16 +165,16 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
     // purpose: it would add "Cache-Control" and "Pragma" fields that the request did not ask for.
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
-    // Every redirect is shown to the transfer first, which allows it only within the origin.
+    // Redirects are followed within the origin only; any other one ends the transfer with
+    // InsecureRedirectError before a request goes there.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::UserVerifiedRedirectPolicy);
+                                QNetworkRequest::SameOriginRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(maximumRedirects);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.get(networkRequest));
     reply->setReadBufferSize(readAhead);
     auto transfer = std::make_shared<Transfer>();
     const qint64 limit = request.maxBodySize;
-    const QUrl origin = request.url;
     {
         QNetworkReply *r = reply.get();
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, transfer, limit] {
@@ -199,16 +192,6 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
                 postAbort(AbortReason::compressed);
             else if (limit >= 0 && length.isValid() && length.toLongLong() > limit)
                 postAbort(AbortReason::tooLarge);
-        });
-        QObject::connect(r, &QNetworkReply::redirected, r, [r, transfer, origin](const QUrl &target) {
-            if (transfer->reason != AbortReason::none)
-                return;
-            if (sameOrigin(origin, r->url().resolved(target))) {
-                emit r->redirectAllowed();
-                return;
-            }
-            transfer->reason = AbortReason::offOrigin;
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         });
         auto *deadline = new QTimer(r);
         deadline->setSingleShot(true);
@@ -284,10 +267,6 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
     case AbortReason::deadline:
         throw TransportError(QNetworkReply::TimeoutError,
                              text("The server took too long to send the whole response."));
-    case AbortReason::offOrigin:
-        throw TransportError(QNetworkReply::InsecureRedirectError,
-                             text("The server redirected the request to another address, which is not "
-                                  "followed."));
     case AbortReason::compressed:
         throw TransportError(QNetworkReply::ProtocolFailure,
                              text("The server sent the response compressed, which was not asked for."));
