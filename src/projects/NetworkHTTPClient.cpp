@@ -19,7 +19,7 @@ namespace {
 // Redirects followed at most per request, all within the request's origin.
 constexpr int maximumRedirects = 5;
 // How much of a body Qt buffers while the sink is busy with the previous piece.
-constexpr qint64 readAhead = 1024 * 1024;
+constexpr qint64 readAhead = 512 * 1024;
 
 // Why the transport itself ended a transfer; recorded before the abort.
 enum class AbortReason { none, stopped, tooLarge, deadline, compressed, sinkFailed };

@@ -11,6 +11,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -244,8 +248,8 @@ struct ProjectVideoCache::PartialFile {
 
 // Checks a download as it arrives and hands its bytes to the file thread: the status and media type
 // from the head, the signature from the first bytes, the ceiling as bytes come in. A piece is
-// written before the next one is read, so at most a piece and the transport's read-ahead are in
-// memory.
+// written while the next one arrives, and the one after waits for it, so at most two pieces and
+// the transport's read-ahead are in memory.
 class ProjectVideoCache::FileSink : public HTTPBodySink {
 public:
     FileSink(async::SerialExecutor &files, QString directory, QString path,
@@ -283,7 +287,16 @@ public:
         const auto job = [partial = m_partial, directory = m_directory, path = m_path, bytes, token] {
             append(*partial, directory, path, bytes, token);
         };
-        co_await m_files.run(job, token);
+        std::optional<QCoro::Task<void>> previous = std::exchange(m_writing, m_files.run(job, token));
+        if (previous)
+            co_await *previous;
+    }
+
+    // Waits until every piece handed over is written.
+    QCoro::Task<void> finish()
+    {
+        if (std::optional<QCoro::Task<void>> last = std::exchange(m_writing, std::nullopt))
+            co_await *last;
     }
 
     // True once at least the signature's bytes have arrived and carried it.
@@ -295,6 +308,8 @@ private:
     QString m_path;
     std::shared_ptr<PartialFile> m_partial;
     QByteArray m_start;
+    // The piece being written; its failure surfaces with the next piece or in finish().
+    std::optional<QCoro::Task<void>> m_writing;
     qint64 m_received = 0;
     bool m_hasSignature = false;
 };
@@ -319,6 +334,7 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     std::exception_ptr failure;
     try {
         co_await m_client.stream(request, sink, token);
+        co_await sink.finish();
         if (token.stop_requested())
             throw CancellationError();
         if (!sink.hasSignature())
@@ -412,8 +428,14 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
             throw FileSystemError(path, file->errorString());
         partial.file = std::move(file);
     }
-    if (partial.file->write(bytes) != bytes.size())
+    if (partial.file->write(bytes) != bytes.size() || !partial.file->flush())
         throw FileSystemError(path, partial.file->errorString());
+#ifdef Q_OS_LINUX
+    // Starts writing this piece to the disk now, without waiting for it, so that the sync before the
+    // file is moved into place finds little left to do.
+    const qint64 end = partial.file->pos();
+    ::sync_file_range(partial.file->handle(), end - bytes.size(), bytes.size(), SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void ProjectVideoCache::commit(PartialFile &partial, const QString &path, const QDateTime &date)
