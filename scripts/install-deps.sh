@@ -9,7 +9,7 @@ debian_packages=(
   qt6-qpa-plugins qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev libicu-dev
   gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core locales
-  dpkg-dev desktop-file-utils debootstrap
+  zlib1g-dev dpkg-dev desktop-file-utils debootstrap
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
