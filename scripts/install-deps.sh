@@ -10,7 +10,7 @@ debian_packages=(
   qt6-base-private-dev
   gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core locales
-  dpkg-dev desktop-file-utils debootstrap
+  zlib1g-dev dpkg-dev desktop-file-utils debootstrap
   dbus
 )
 

@@ -36,6 +36,22 @@ const FaultSwitch faultSwitches[] = {
      "Send this Content-Type for <path> (for example text/html); an empty type sends no Content-Type."},
     {"body", "path=file",
      "Answer <path> with the bytes of <file> (status 200 unless --status says otherwise)."},
+    {"redirect", "path=location",
+     "Answer <path> with 302 Found and \"Location: <location>\" (a path such as /videos/Tessera.mp4 or a "
+     "full address); {{apiOrigin}} and {{websiteOrigin}} in <location> are replaced by the running origins. "
+     "With --status 301, 303, 307 or 308 for the same path that status is sent instead. Redirect two paths "
+     "to each other (or one to itself) for a loop."},
+    {"drip", "path=ms",
+     "Send the body of <path> one byte every <ms> milliseconds (1-60000), so that the connection never goes "
+     "quiet for long but the whole body takes very long."},
+    {"content-encoding", "path=mode",
+     "Send the body of <path> gzip-compressed with \"Content-Encoding: gzip\", whatever the request asked "
+     "for. <mode> gzip: the whole compressed stream with its length (combine with --truncate to cut it "
+     "short); gzip-truncated: only the first half of the compressed stream, announced with that length, "
+     "so the stream itself ends early."},
+    {"gzip-bomb", "path=bytes",
+     "Answer <path> (status 200) with a small gzip stream that unpacks to <bytes> zero bytes, with "
+     "\"Content-Encoding: gzip\" and the compressed length."},
 };
 
 std::optional<qint64> parseCount(const QString &text, qint64 maximum)
@@ -64,6 +80,9 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
         "On start one JSON line goes to stdout:\n"
         "  {\"event\":\"listening\",\"apiOrigin\":\"http://127.0.0.1:PORT\","
         "\"websiteOrigin\":\"http://localhost:PORT\",...}\n"
+        "Only requests whose Host names the origin of the port they arrive on are answered (421\n"
+        "Misdirected Request otherwise); a request body over 64 KiB, or of unknown length, is refused\n"
+        "with 413 before it is read.\n"
         "Every request is logged as one JSON line (time, origin, client, method, path, headers with\n"
         "lower-case names, status, bytes of body sent, and delayMs / clientGone where they apply).\n"
         "Fault switches take <path>=<value>, match the decoded request path exactly (on either origin),\n"
@@ -220,6 +239,31 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
                         return badValue();
                 }
                 fault.mediaType = argument.toLatin1();
+            } else if (name == QLatin1String("redirect")) {
+                for (const QChar c : argument) {
+                    if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+                        return badValue();
+                }
+                if (argument.isEmpty())
+                    return badValue();
+                fault.redirectTo = argument.toLatin1();
+            } else if (name == QLatin1String("drip")) {
+                const auto ms = parseCount(argument, 60 * 1000);
+                if (!ms || *ms == 0)
+                    return badValue();
+                fault.dripMs = int(*ms);
+            } else if (name == QLatin1String("content-encoding")) {
+                if (argument == QLatin1String("gzip"))
+                    fault.encoding = PathFault::Encoding::gzip;
+                else if (argument == QLatin1String("gzip-truncated"))
+                    fault.encoding = PathFault::Encoding::gzipTruncated;
+                else
+                    return badValue();
+            } else if (name == QLatin1String("gzip-bomb")) {
+                const auto bytes = parseCount(argument, qint64(4) << 30);
+                if (!bytes)
+                    return badValue();
+                fault.gzipBombBytes = *bytes;
             } else if (name == QLatin1String("body")) {
                 const QFileInfo file(argument);
                 if (!file.isFile() || !file.isReadable())

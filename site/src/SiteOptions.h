@@ -18,6 +18,11 @@ struct PathFault {
     bool oversizeChunked = false;        // ... sent with chunked framing and no Content-Length
     std::optional<QByteArray> mediaType; // empty: no Content-Type header at all
     std::optional<QString> bodyFile;
+    std::optional<QByteArray> redirectTo; // Location, placeholders not yet replaced
+    std::optional<int> dripMs;            // one body byte every dripMs milliseconds
+    enum class Encoding { gzip, gzipTruncated };
+    std::optional<Encoding> encoding;    // body sent gzip-compressed
+    std::optional<qint64> gzipBombBytes; // body: gzip of this many zero bytes
 };
 
 struct SiteOptions {
@@ -29,6 +34,7 @@ struct SiteOptions {
     QString logFile;
     bool logToStderr = true;
     int idleTimeoutMs = 10000;
+    qint64 maxRequestBodyBytes = 64 * 1024;
     QHash<QString, PathFault> faults; // keyed by decoded request path, e.g. "/projects"
 };
 

@@ -13,19 +13,103 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <zlib.h>
+
+#include <sys/socket.h>
+
+#include <functional>
+
 namespace {
 
 const char idleGuardName[] = "duvazuda-idle-guard";
 
-// Gives every accepted connection a timer that closes it unless a complete request arrives in time.
-// Besides slow or silent clients this covers requests the HTTP parser rejects: the server library
-// then merely stops listening to the socket, and without the guard the connection would stay open.
-class IdleGuardedTcpServer : public QTcpServer {
+constexpr qint64 maximumHeadBytes = 16 * 1024;
+
+// The parts of a request head the gate needs, read from the raw bytes before the HTTP parser sees
+// them.
+struct RequestHead {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> host;
+    std::optional<qint64> contentLength;
+    bool lengthUnusable = false; // several or unreadable Content-Length fields
+    bool transferEncoding = false;
+    bool isHTTP = false; // the request line reads "<method> <target> HTTP/1.x"
+};
+
+RequestHead parseHead(const QByteArray &head)
+{
+    RequestHead parsed;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    parsed.method = requestLine.value(0);
+    parsed.target = requestLine.value(1);
+    parsed.isHTTP = requestLine.size() == 3 && requestLine.at(2).startsWith("HTTP/1.");
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        parsed.headers.append({line.left(colon).trimmed(), value});
+        if (name == "host") {
+            parsed.host = parsed.host ? QByteArray() : value; // two Host fields name nothing
+        } else if (name == "content-length") {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            if (!ok || length < 0 || (parsed.contentLength && *parsed.contentLength != length))
+                parsed.lengthUnusable = true;
+            parsed.contentLength = length;
+        } else if (name == "transfer-encoding") {
+            parsed.transferEncoding = true;
+        }
+    }
+    return parsed;
+}
+
+// True when a Host value names `origin`: its host (letter case aside) and, when a port is given,
+// its port.
+bool namesOrigin(const QByteArray &hostValue, const QUrl &origin)
+{
+    QByteArray host = hostValue;
+    QByteArray port;
+    if (host.startsWith('[')) {
+        const qsizetype close = host.indexOf(']');
+        if (close < 0)
+            return false;
+        port = host.mid(close + 1);
+        host = host.mid(1, close - 1);
+    } else if (const qsizetype colon = host.lastIndexOf(':'); colon >= 0) {
+        port = host.mid(colon);
+        host = host.left(colon);
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        if (!port.startsWith(':') || port.mid(1).toInt(&ok) != origin.port() || !ok)
+            return false;
+    }
+    return !host.isEmpty() && QString::fromLatin1(host).compare(origin.host(), Qt::CaseInsensitive) == 0;
+}
+
+// Accepts connections for one origin. Every connection gets a timer that closes it unless a
+// complete request arrives in time (besides slow or silent clients this covers requests the HTTP
+// parser rejects: the server library then merely stops listening to the socket). Before the HTTP
+// server sees a connection, its request head is read here, without consuming it: a body over the
+// ceiling or of unknown length, and a Host that does not name this origin, are refused without
+// reading further, and the socket never buffers more than a head and the largest allowed body.
+class GatedTcpServer : public QTcpServer {
 public:
-    IdleGuardedTcpServer(int idleTimeoutMs, QObject *parent)
-        : QTcpServer(parent), m_idleTimeoutMs(idleTimeoutMs)
+    using Refuse = std::function<void(QTcpSocket *, int status, const RequestHead &)>;
+
+    GatedTcpServer(int idleTimeoutMs, qint64 maxBodyBytes, Refuse refuse, QObject *parent)
+        : QTcpServer(parent), m_idleTimeoutMs(idleTimeoutMs), m_maxBodyBytes(maxBodyBytes),
+          m_refuse(std::move(refuse))
     {
     }
+
+    void setOrigin(const QUrl &origin) { m_origin = origin; }
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -35,6 +119,7 @@ protected:
             delete socket;
             return;
         }
+        socket->setReadBufferSize(maximumHeadBytes + m_maxBodyBytes);
         auto *guard = new QTimer(socket);
         guard->setObjectName(QLatin1String(idleGuardName));
         guard->setSingleShot(true);
@@ -43,12 +128,69 @@ protected:
             socket->deleteLater();
         });
         guard->start(m_idleTimeoutMs);
-        addPendingConnection(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspect(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
     }
 
 private:
+    void inspect(QTcpSocket *socket)
+    {
+        const QByteArray seen = socket->peek(maximumHeadBytes);
+        const qsizetype end = seen.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (seen.size() >= maximumHeadBytes) {
+                disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+                m_refuse(socket, 431, parseHead(seen));
+            }
+            return;
+        }
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        const RequestHead head = parseHead(seen.left(end));
+        if (!head.isHTTP) {
+            handOver(socket); // the HTTP parser rejects it, and the idle guard closes the connection
+            return;
+        }
+        if (head.transferEncoding || head.lengthUnusable || head.contentLength.value_or(0) > m_maxBodyBytes) {
+            m_refuse(socket, 413, head);
+            return;
+        }
+        if (!head.host || !namesOrigin(*head.host, m_origin)) {
+            m_refuse(socket, 421, head);
+            return;
+        }
+        handOver(socket);
+    }
+
+    void handOver(QTcpSocket *socket)
+    {
+        // Over to the HTTP server, which reads what is already buffered once told so.
+        disconnect(socket, nullptr, this, nullptr);
+        addPendingConnection(socket);
+        emit newConnection();
+        emit socket->readyRead();
+    }
+
     int m_idleTimeoutMs;
+    qint64 m_maxBodyBytes;
+    Refuse m_refuse;
+    QUrl m_origin;
 };
+
+// Answers a refused request and closes the connection gently: the answer is written, the sending
+// side shut, and whatever the client still sends is read and dropped until it closes (or the idle
+// guard does), so that closing with unread bytes does not reset the connection before the client
+// has read the answer.
+void answerAndLinger(QTcpSocket *socket, const QByteArray &answer)
+{
+    QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                     [socket] { socket->skip(socket->bytesAvailable()); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    });
+    socket->write(answer);
+    socket->skip(socket->bytesAvailable());
+}
 
 QString methodName(QHttpServerRequest::Method method)
 {
@@ -79,6 +221,38 @@ QByteArray guessMediaType(const QString &fileName)
     return "application/octet-stream";
 }
 
+// A gzip stream (RFC 1952) of `size` bytes taken from `data` repeated, compressed as tightly as
+// zlib can; made piece by piece, so a huge input needs no memory.
+QByteArray gzip(const QByteArray &data, qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray input;
+    constexpr qint64 pieceBytes = 1024 * 1024;
+    while (input.size() < std::min(size, pieceBytes))
+        input += data.isEmpty() ? QByteArray(1, '\0') : data;
+    QByteArray output;
+    char buffer[64 * 1024];
+    qint64 remaining = size;
+    int result = Z_OK;
+    do {
+        const qint64 take = std::min<qint64>(remaining, std::min<qint64>(input.size(), pieceBytes));
+        remaining -= take;
+        stream.next_in = reinterpret_cast<Bytef *>(input.data());
+        stream.avail_in = uInt(take);
+        const int flush = remaining > 0 ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            result = deflate(&stream, flush);
+            output.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (remaining > 0 && result != Z_STREAM_ERROR);
+    deflateEnd(&stream);
+    return output;
+}
+
 bool isTemplate(const QString &fileName)
 {
     return fileName.endsWith(QLatin1String(".json")) || fileName.endsWith(QLatin1String(".html"));
@@ -94,7 +268,27 @@ SiteServer::SiteServer(SiteOptions options, QObject *parent)
 
 QTcpServer *SiteServer::listenOn(quint16 port)
 {
-    auto *server = new IdleGuardedTcpServer(m_options.idleTimeoutMs, this);
+    const auto refuse = [this](QTcpSocket *socket, int status, const RequestHead &head) {
+        const bool api = m_apiServer && socket->localPort() == m_apiServer->serverPort();
+        QJsonObject entry{
+            {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("origin"), api ? QStringLiteral("api") : QStringLiteral("website")},
+            {QStringLiteral("client"), socket->peerAddress().toString()},
+            {QStringLiteral("method"), QString::fromLatin1(head.method)},
+            {QStringLiteral("path"), QString::fromLatin1(head.target.left(head.target.indexOf('?')))},
+            {QStringLiteral("headers"), headerObject(head.headers)},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("bytes"), 0},
+            {QStringLiteral("refused"), true},
+        };
+        m_log.write(entry);
+        const QByteArray text = reasonPhrase(status) + '\n';
+        answerAndLinger(socket, "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                                    "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                                    QByteArray::number(text.size()) +
+                                    "\r\nConnection: close\r\nServer: duvazuda-site\r\n\r\n" + text);
+    };
+    auto *server = new GatedTcpServer(m_options.idleTimeoutMs, m_options.maxRequestBodyBytes, refuse, this);
     if (!server->listen(m_options.address, port)) {
         m_error = QStringLiteral("Cannot listen on %1 port %2: %3")
                       .arg(m_options.address.toString())
@@ -118,7 +312,11 @@ bool SiteServer::start()
     if (!m_apiServer)
         return false;
     m_siteServer = listenOn(m_options.sitePort);
-    return m_siteServer != nullptr;
+    if (!m_siteServer)
+        return false;
+    static_cast<GatedTcpServer *>(m_apiServer)->setOrigin(apiOrigin());
+    static_cast<GatedTcpServer *>(m_siteServer)->setOrigin(websiteOrigin());
+    return true;
 }
 
 QUrl SiteServer::apiOrigin() const
@@ -262,10 +460,32 @@ void SiteServer::applyFault(const PathFault &fault, Answer &answer)
             answer = textAnswer(*fault.status, reasonPhrase(*fault.status) + '\n');
         }
     }
+    if (fault.redirectTo) {
+        const int status =
+            fault.status && QList<int>{301, 302, 303, 307, 308}.contains(*fault.status) ? *fault.status : 302;
+        answer = textAnswer(status, reasonPhrase(status) + '\n');
+        answer.extraHeaders.append(
+            std::pair<QByteArray, QByteArray>("Location", substitutePlaceholders(*fault.redirectTo)));
+    }
     if (fault.oversizeBytes) {
         answer.bodyBytes = *fault.oversizeBytes;
         answer.chunked = fault.oversizeChunked;
     }
+    if (fault.encoding && answer.bodyBytes < 0) {
+        answer.body = gzip(answer.body, answer.body.size());
+        if (*fault.encoding == PathFault::Encoding::gzipTruncated)
+            answer.body.truncate(answer.body.size() / 2);
+        answer.extraHeaders.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+    }
+    if (fault.gzipBombBytes) {
+        answer.status = 200;
+        answer.body = gzip(QByteArray(1, '\0'), *fault.gzipBombBytes);
+        answer.bodyBytes = -1;
+        answer.chunked = false;
+        answer.extraHeaders.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+    }
+    if (fault.dripMs)
+        answer.dripMs = *fault.dripMs;
     if (fault.truncateTo)
         answer.sendOnly = *fault.truncateTo;
     if (fault.mediaType)
@@ -315,7 +535,8 @@ void SiteServer::deliver(QPointer<QTcpSocket> socket, bool head, Answer answer, 
         entry.insert(QStringLiteral("bytes"), bodyBytes);
         // Logged before the first byte leaves, so a client that has its answer also finds the entry.
         m_log.write(entry);
-        Transmission::start(socket, {headText, answer.body, bodyBytes, answer.chunked && !head && !bodyless});
+        Transmission::start(
+            socket, {headText, answer.body, bodyBytes, answer.chunked && !head && !bodyless, answer.dripMs});
     };
 
     if (delayMs > 0)
@@ -352,8 +573,12 @@ QByteArray SiteServer::reasonPhrase(int status)
         return "Found";
     case 304:
         return "Not Modified";
+    case 303:
+        return "See Other";
     case 307:
         return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -368,8 +593,14 @@ QByteArray SiteServer::reasonPhrase(int status)
         return "Request Timeout";
     case 410:
         return "Gone";
+    case 413:
+        return "Content Too Large";
     case 418:
         return "I'm a teapot";
+    case 421:
+        return "Misdirected Request";
+    case 431:
+        return "Request Header Fields Too Large";
     case 429:
         return "Too Many Requests";
     case 500:

@@ -40,6 +40,7 @@ private:
         std::optional<qint64> sendOnly; // truncation: bytes actually sent
         QList<std::pair<QByteArray, QByteArray>> extraHeaders;
         int delayMs = 0;
+        int dripMs = 0; // one body byte per this many milliseconds
     };
     enum class Origin { Api, Website };
 

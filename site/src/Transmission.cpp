@@ -1,5 +1,7 @@
 #include "Transmission.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -12,9 +14,29 @@ void Transmission::start(QTcpSocket *socket, Plan plan)
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     auto *transmission = new Transmission(socket, std::move(plan));
-    connect(socket, &QTcpSocket::bytesWritten, transmission, &Transmission::pump);
     socket->write(transmission->m_plan.head);
+    if (transmission->m_plan.dripMs > 0) {
+        auto *timer = new QTimer(transmission);
+        connect(timer, &QTimer::timeout, transmission, &Transmission::drip);
+        timer->start(transmission->m_plan.dripMs);
+        return;
+    }
+    connect(socket, &QTcpSocket::bytesWritten, transmission, &Transmission::pump);
     transmission->pump();
+}
+
+void Transmission::drip()
+{
+    if (m_finished || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_sent < m_plan.bodyBytes)
+        m_socket->write(m_plan.chunked ? "1\r\n" + nextPiece(1) + "\r\n" : nextPiece(1));
+    if (m_sent >= m_plan.bodyBytes) {
+        m_finished = true;
+        if (m_plan.chunked)
+            m_socket->write("0\r\n\r\n");
+        m_socket->disconnectFromHost();
+    }
 }
 
 Transmission::Transmission(QTcpSocket *socket, Plan plan)

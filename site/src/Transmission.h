@@ -17,6 +17,7 @@ public:
         QByteArray pattern;   // body content, repeated when bodyBytes exceeds its size
         qint64 bodyBytes = 0; // how many body bytes to send before closing
         bool chunked = false; // frame the body as chunks and end with the last-chunk
+        int dripMs = 0;       // above 0: one body byte every dripMs milliseconds
     };
 
     static void start(QTcpSocket *socket, Plan plan);
@@ -25,6 +26,8 @@ private:
     Transmission(QTcpSocket *socket, Plan plan);
     void pump();
     QByteArray nextPiece(qint64 maximum);
+
+    void drip();
 
     QPointer<QTcpSocket> m_socket;
     Plan m_plan;

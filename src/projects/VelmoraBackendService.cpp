@@ -96,6 +96,7 @@ HTTPRequest VelmoraBackendService::projectsRequest() const
     request.url = Endpoints::projectsURL(m_baseURL);
     request.headers = {{"Accept", "application/json"}};
     request.timeout = requestTimeout;
+    request.deadline = requestDeadline;
     request.maxBodySize = maxResponseSize;
     return request;
 }

@@ -22,6 +22,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr std::chrono::milliseconds requestTimeout{30000};
+    // The whole request, redirects and body included, ends after this long.
+    static constexpr std::chrono::milliseconds requestDeadline{120000};
     // The largest project list read into memory; a larger body is an invalid response.
     static constexpr qint64 maxResponseSize = 16 * 1024 * 1024;
 

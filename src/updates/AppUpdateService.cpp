@@ -16,6 +16,7 @@ HTTPRequest AppUpdateService::feedRequest() const
     request.url = m_feedURL;
     request.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
     request.timeout = requestTimeout;
+    request.deadline = requestDeadline;
     request.maxBodySize = maximumFeedSize;
     return request;
 }

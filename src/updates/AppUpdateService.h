@@ -21,6 +21,8 @@ public:
 class AppUpdateService : public AppUpdateFetching {
 public:
     static constexpr std::chrono::milliseconds requestTimeout{20000};
+    // The whole request, redirects and body included, ends after this long.
+    static constexpr std::chrono::milliseconds requestDeadline{120000};
     static constexpr qint64 maximumFeedSize = 65536;
 
     // `client` must outlive the service (the application passes the process-wide transport).

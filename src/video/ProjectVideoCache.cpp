@@ -11,8 +11,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -234,6 +239,81 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
     std::rethrow_exception(failure);
 }
 
+// The recording being written. Its members are touched only by jobs on the cache's file thread.
+struct ProjectVideoCache::PartialFile {
+    std::unique_ptr<QSaveFile> file;
+    // The cache folder did not exist before this download made it.
+    bool madeFolder = false;
+};
+
+// Checks a download as it arrives and hands its bytes to the file thread: the status and media type
+// from the head, the signature from the first bytes, the ceiling as bytes come in. A piece is
+// written while the next one arrives, and the one after waits for it, so at most two pieces and
+// the transport's read-ahead are in memory.
+class ProjectVideoCache::FileSink : public HTTPBodySink {
+public:
+    FileSink(async::SerialExecutor &files, QString directory, QString path,
+             std::shared_ptr<PartialFile> partial)
+        : m_files(files), m_directory(std::move(directory)), m_path(std::move(path)),
+          m_partial(std::move(partial))
+    {
+    }
+
+    QCoro::Task<void> begin(HTTPResponse head, std::stop_token) override
+    {
+        if (!head.statusCode || *head.statusCode != 200)
+            throw VideoCacheError(VideoCacheError::Kind::invalidResponse);
+        if (!head.mediaType.isEmpty() && !isAcceptedMediaType(head.mediaType))
+            throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+        co_return;
+    }
+
+    QCoro::Task<void> write(QByteArray piece, std::stop_token token) override
+    {
+        m_received += piece.size();
+        if (m_received > maximumVideoSize)
+            throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+        QByteArray bytes = std::move(piece);
+        if (!m_hasSignature) {
+            // Nothing is written before the signature has been seen.
+            m_start.append(bytes);
+            if (m_start.size() < signatureLength)
+                co_return;
+            if (!hasMP4Header(m_start))
+                throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+            m_hasSignature = true;
+            bytes = std::exchange(m_start, {});
+        }
+        const auto job = [partial = m_partial, directory = m_directory, path = m_path, bytes, token] {
+            append(*partial, directory, path, bytes, token);
+        };
+        std::optional<QCoro::Task<void>> previous = std::exchange(m_writing, m_files.run(job, token));
+        if (previous)
+            co_await *previous;
+    }
+
+    // Waits until every piece handed over is written.
+    QCoro::Task<void> finish()
+    {
+        if (std::optional<QCoro::Task<void>> last = std::exchange(m_writing, std::nullopt))
+            co_await *last;
+    }
+
+    // True once at least the signature's bytes have arrived and carried it.
+    bool hasSignature() const { return m_hasSignature; }
+
+private:
+    async::SerialExecutor &m_files;
+    QString m_directory;
+    QString m_path;
+    std::shared_ptr<PartialFile> m_partial;
+    QByteArray m_start;
+    // The piece being written; its failure surfaces with the next piece or in finish().
+    std::optional<QCoro::Task<void>> m_writing;
+    qint64 m_received = 0;
+    bool m_hasSignature = false;
+};
+
 QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
 {
     const QString scheme = source.scheme().toLower();
@@ -244,31 +324,40 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     request.url = source;
     request.headers = {{"Accept", "video/mp4"}};
     request.timeout = requestTimeout;
+    request.deadline = requestDeadline;
     request.maxBodySize = maximumVideoSize;
 
-    HTTPResponse response;
-    try {
-        response = co_await m_client.data(request, token);
-    } catch (const BodyTooLargeError &) {
-        // The transport stopped reading at the ceiling, so the body was never held whole.
-        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
-    }
-    if (token.stop_requested())
-        throw CancellationError();
-
-    if (!response.statusCode || *response.statusCode != 200)
-        throw VideoCacheError(VideoCacheError::Kind::invalidResponse);
-    if (response.body.size() > maximumVideoSize || !hasMP4Header(response.body))
-        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
-    if (!response.mediaType.isEmpty() && !isAcceptedMediaType(response.mediaType))
-        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
-
     const QString path = filePath(source);
-    const auto job = [directory = m_directory, path, body = std::move(response.body), date = m_now(), token] {
-        store(directory, path, body, date, token);
-        trimCache(directory, QFileInfo(path).fileName());
-    };
-    co_await m_files.run(job, token);
+    const QString directory = m_directory;
+    auto partial = std::make_shared<PartialFile>();
+    FileSink sink(m_files, directory, path, partial);
+    std::exception_ptr failure;
+    try {
+        co_await m_client.stream(request, sink, token);
+        co_await sink.finish();
+        if (token.stop_requested())
+            throw CancellationError();
+        if (!sink.hasSignature())
+            throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
+        const auto job = [directory, path, partial, date = m_now()] {
+            commit(*partial, path, date);
+            trimCache(directory, QFileInfo(path).fileName());
+        };
+        co_await m_files.run(job, token);
+    } catch (const BodyTooLargeError &) {
+        // The transport stopped reading at the ceiling.
+        failure = std::make_exception_ptr(VideoCacheError(VideoCacheError::Kind::invalidVideo));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The temporary file goes, whatever ended the download, and a folder made for it too. Queued
+        // behind the pieces still being written; nobody needs to wait for it.
+        const auto job = [directory, partial] { discard(*partial, directory); };
+        const std::stop_token unstoppable;
+        auto discarding = m_files.run(job, unstoppable);
+        std::rethrow_exception(failure);
+    }
     if (token.stop_requested())
         throw CancellationError();
     co_return QUrl::fromLocalFile(path);
@@ -314,38 +403,61 @@ bool ProjectVideoCache::isFresh(const QString &path, const QDateTime &now)
     return age >= 0 && age < std::chrono::milliseconds(freshnessWindow).count();
 }
 
-void ProjectVideoCache::store(const QString &directory, const QString &path, const QByteArray &body,
-                              const QDateTime &date, const std::stop_token &token)
+void ProjectVideoCache::append(PartialFile &partial, const QString &directory, const QString &path,
+                               const QByteArray &bytes, const std::stop_token &token)
 {
-    if (!QDir().mkpath(directory)) {
-        throw FileSystemError(directory, QCoreApplication::translate("ProjectVideoCache",
-                                                                     "The folder “%1” couldn’t be created.")
-                                             .arg(directory));
-    }
-    if (token.stop_requested())
-        throw CancellationError();
+    if (!partial.file) {
+        const bool folderExisted = QFileInfo(directory).isDir();
+        if (!QDir().mkpath(directory)) {
+            throw FileSystemError(directory, QCoreApplication::translate(
+                                                 "ProjectVideoCache", "The folder “%1” couldn’t be created.")
+                                                 .arg(directory));
+        }
+        partial.madeFolder = !folderExisted;
+        if (token.stop_requested())
+            throw CancellationError();
 
-    // A link at the cache file's own name is replaced, never written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
+        // A link at the cache file's own name is replaced, never written through.
+        if (QFileInfo(path).isSymLink())
+            QFile::remove(path);
 
-    // Written beside and moved into place, already carrying its date, so that readers never see a
-    // partial file or one with a wrong age.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(path, file.errorString());
-    if (file.write(body) != body.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(path, error);
+        // Written beside and moved into place, already carrying its date, so that readers never see a
+        // partial file or one with a wrong age.
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly))
+            throw FileSystemError(path, file->errorString());
+        partial.file = std::move(file);
     }
-    if (!file.setFileTime(date, QFileDevice::FileModificationTime)) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(path, error);
-    }
-    if (!file.commit())
-        throw FileSystemError(path, file.errorString());
+    if (partial.file->write(bytes) != bytes.size() || !partial.file->flush())
+        throw FileSystemError(path, partial.file->errorString());
+#ifdef Q_OS_LINUX
+    // Starts writing this piece to the disk now, without waiting for it, so that the sync before the
+    // file is moved into place finds little left to do.
+    const qint64 end = partial.file->pos();
+    ::sync_file_range(partial.file->handle(), end - bytes.size(), bytes.size(), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void ProjectVideoCache::commit(PartialFile &partial, const QString &path, const QDateTime &date)
+{
+    const std::unique_ptr<QSaveFile> file = std::move(partial.file);
+    if (!file)
+        throw FileSystemError(path, QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
+    if (!file->flush())
+        throw FileSystemError(path, file->errorString());
+    if (!file->setFileTime(date, QFileDevice::FileModificationTime))
+        throw FileSystemError(path, file->errorString());
+    if (!file->commit())
+        throw FileSystemError(path, file->errorString());
+}
+
+void ProjectVideoCache::discard(PartialFile &partial, const QString &directory)
+{
+    // An uncommitted QSaveFile removes its temporary file when it goes.
+    partial.file.reset();
+    if (partial.madeFolder)
+        QDir().rmdir(directory); // only while it is empty
+    partial.madeFolder = false;
 }
 
 void ProjectVideoCache::trimCache(const QString &directory, const QString &keptName)

@@ -41,7 +41,9 @@ private:
 //
 // The bookkeeping (running downloads and their waiters) lives on the main thread; every file
 // operation runs on the cache's own serial executor, so the UI thread never reads or writes a
-// recording. The cache must outlive the operations started on it (the shared instance lives for
+// recording. A download streams into a temporary file beside its final name, piece by piece as it
+// arrives, and is moved into place only once it is complete and valid; no recording is ever held
+// whole in memory. The cache must outlive the operations started on it (the shared instance lives for
 // the whole process).
 class ProjectVideoCache : public VideoCaching {
 public:
@@ -56,6 +58,8 @@ public:
     // A copy younger than this (by its modification date) is used without asking the server.
     static constexpr std::chrono::seconds freshnessWindow{86400};
     static constexpr std::chrono::seconds requestTimeout{30};
+    // The whole download may take this long: a 20 MiB recording still arrives over 0.5 Mbit/s.
+    static constexpr std::chrono::minutes requestDeadline{10};
 
     // `directory` none: defaultDirectory(). `now` empty: the system clock. The folder is created on
     // the first successful download, never here.
@@ -101,6 +105,8 @@ private:
     struct WaiterChannel;
     using Waiters = std::map<QUuid, std::shared_ptr<WaiterChannel>>;
     class DownloadTurn;
+    struct PartialFile;
+    class FileSink;
 
     static QString inFlightKey(const QUrl &source);
     QCoro::Task<std::optional<QUrl>> freshCachedFile(QUrl source, std::stop_token token);
@@ -110,8 +116,10 @@ private:
     // Synchronous file work, run on the executor only.
     static std::optional<QString> validCachedFile(const QString &path);
     static bool isFresh(const QString &path, const QDateTime &now);
-    static void store(const QString &directory, const QString &path, const QByteArray &body,
-                      const QDateTime &date, const std::stop_token &token);
+    static void append(PartialFile &partial, const QString &directory, const QString &path,
+                       const QByteArray &bytes, const std::stop_token &token);
+    static void commit(PartialFile &partial, const QString &path, const QDateTime &date);
+    static void discard(PartialFile &partial, const QString &directory);
     static void trimCache(const QString &directory, const QString &keptName);
 
     QString m_directory;

@@ -4,10 +4,15 @@
 #include "support/ScriptedHTTPServer.h"
 
 #include <QCoro/QCoroTask>
+#include <QMetaEnum>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -23,7 +28,8 @@ struct Call {
 std::shared_ptr<Call> start(HTTPClient &client, HTTPRequest request, std::stop_token token = {})
 {
     auto call = std::make_shared<Call>();
-    [](HTTPClient &client, HTTPRequest request, std::stop_token token, std::shared_ptr<Call> call) -> QCoro::Task<void> {
+    [](HTTPClient &client, HTTPRequest request, std::stop_token token,
+       std::shared_ptr<Call> call) -> QCoro::Task<void> {
         try {
             call->response = co_await client.data(std::move(request), token);
         } catch (...) {
@@ -34,8 +40,66 @@ std::shared_ptr<Call> start(HTTPClient &client, HTTPRequest request, std::stop_t
     return call;
 }
 
-template <typename Error>
-bool failedWith(const Call &call)
+QString errorName(const Call &call)
+{
+    if (!call.failure)
+        return QStringLiteral("none");
+    try {
+        std::rethrow_exception(call.failure);
+    } catch (const CancellationError &) {
+        return QStringLiteral("cancelled");
+    } catch (const TransportError &error) {
+        return QString::fromLatin1(
+            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error.code()));
+    } catch (...) {
+    }
+    return QStringLiteral("other");
+}
+
+// Records what a streamed transfer hands over; optionally refuses at the head or at a piece.
+class RecordingSink : public HTTPBodySink {
+public:
+    QCoro::Task<void> begin(HTTPResponse head, std::stop_token) override
+    {
+        heads.append(head);
+        if (refuseHead)
+            throw std::runtime_error("refused at the head");
+        co_return;
+    }
+    QCoro::Task<void> write(QByteArray piece, std::stop_token) override
+    {
+        if (heads.isEmpty())
+            throw std::logic_error("a piece before the head");
+        body.append(piece);
+        ++pieces;
+        if (refuseAfterBytes >= 0 && body.size() > refuseAfterBytes)
+            throw std::runtime_error("refused a piece");
+        co_return;
+    }
+
+    QList<HTTPResponse> heads;
+    QByteArray body;
+    int pieces = 0;
+    bool refuseHead = false;
+    qint64 refuseAfterBytes = -1;
+};
+
+std::shared_ptr<Call> startStream(HTTPClient &client, HTTPRequest request, HTTPBodySink &sink)
+{
+    auto call = std::make_shared<Call>();
+    [](HTTPClient &client, HTTPRequest request, HTTPBodySink &sink,
+       std::shared_ptr<Call> call) -> QCoro::Task<void> {
+        try {
+            call->response = co_await client.stream(std::move(request), sink, {});
+        } catch (...) {
+            call->failure = std::current_exception();
+        }
+        call->finished = true;
+    }(client, std::move(request), sink, call);
+    return call;
+}
+
+template <typename Error> bool failedWith(const Call &call)
 {
     try {
         if (call.failure)
@@ -62,6 +126,14 @@ private slots:
     void refusedConnectionIsATransportFailure();
     void stopAbortsTheTransfer();
     void inactivityTimeOutIsNotACancellation();
+    void compressedSuccessIsATransportFailure_data();
+    void compressedSuccessIsATransportFailure();
+    void redirects_data();
+    void redirects();
+    void deadlineEndsAnAnsweringTransfer();
+    void streamHandsTheBodyOverInOrder();
+    void sinkRefusalAbortsTheTransfer_data();
+    void sinkRefusalAbortsTheTransfer();
 
 private:
     std::unique_ptr<ScriptedHTTPServer> m_server;
@@ -101,7 +173,10 @@ void TestNetworkHTTPClient::sendsTheRequestHeadersAndReturnsTheResponse()
     QCOMPARE(sent.method, QByteArray("GET"));
     QCOMPARE(sent.path, QByteArray("/projects"));
     QCOMPARE(sent.header("Accept"), std::optional<QByteArray>("application/json"));
-    for (const char *name : {"Authorization", "Cookie", "Cache-Control", "If-None-Match", "If-Modified-Since", "Range"})
+    // Bodies must arrive as sent, so that their announced length can be checked.
+    QCOMPARE(sent.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
+    for (const char *name :
+         {"Authorization", "Cookie", "Cache-Control", "If-None-Match", "If-Modified-Since", "Range"})
         QVERIFY2(!sent.header(name), name);
 }
 
@@ -233,6 +308,191 @@ void TestNetworkHTTPClient::inactivityTimeOutIsNotACancellation()
     } catch (const TransportError &error) {
         QCOMPARE(error.code(), QNetworkReply::TimeoutError);
     }
+}
+
+void TestNetworkHTTPClient::compressedSuccessIsATransportFailure_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("200 gzip") << 200 << QByteArray("gzip") << "ProtocolFailure";
+    QTest::newRow("200 br") << 200 << QByteArray("br") << "ProtocolFailure";
+    QTest::newRow("206 deflate") << 206 << QByteArray("deflate") << "ProtocolFailure";
+    QTest::newRow("200 identity") << 200 << QByteArray("identity") << "none";
+    // An error answer is an answer whatever its body looks like; nobody reads it as data.
+    QTest::newRow("503 gzip") << 503 << QByteArray("gzip") << "none";
+}
+
+void TestNetworkHTTPClient::compressedSuccessIsATransportFailure()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, expected);
+    ScriptedResponse scripted;
+    scripted.status = status;
+    scripted.headers = {{"Content-Encoding", encoding}};
+    // Not a valid stream of any encoding: a client that unpacked it would fail differently.
+    scripted.body = QByteArray(4096, 'z');
+    m_server->setResponse(QStringLiteral("/packed"), scripted);
+    auto call = start(*m_client, {m_server->url(QStringLiteral("/packed")), {}, 30s, -1});
+    QTRY_VERIFY(call->finished);
+    QCOMPARE(errorName(*call), expected);
+    if (expected == QLatin1String("none")) {
+        QCOMPARE(call->response->statusCode, std::optional<int>(status));
+        QCOMPARE(call->response->body, scripted.body);
+    }
+}
+
+void TestNetworkHTTPClient::redirects_data()
+{
+    QTest::addColumn<QStringList>("locations"); // Location of /r0, /r1, ...; "" ends the chain at /rN
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests"); // requests that reach this server
+    const QString other = QStringLiteral("OTHER");
+    QTest::newRow("relative, same origin") << QStringList{"/r1", ""} << "none" << 2;
+    QTest::newRow("absolute, same origin") << QStringList{"SELF/r1", ""} << "none" << 2;
+    QTest::newRow("five hops") << QStringList{"/r1", "/r2", "/r3", "/r4", "/r5", ""} << "none" << 6;
+    QTest::newRow("six hops") << QStringList{"/r1", "/r2", "/r3", "/r4", "/r5", "/r6", ""}
+                              << "TooManyRedirectsError" << 6;
+    QTest::newRow("loop") << QStringList{"/r0"} << "TooManyRedirectsError" << 6;
+    QTest::newRow("another port") << QStringList{other + "/r1"} << "InsecureRedirectError" << 1;
+    QTest::newRow("another host, same port")
+        << QStringList{"HOSTNAME/r1", ""} << "InsecureRedirectError" << 1;
+    QTest::newRow("another scheme, same host and port")
+        << QStringList{"HTTPS/r1", ""} << "InsecureRedirectError" << 1;
+    QTest::newRow("within the origin, then out")
+        << QStringList{"/r1", other + "/r2"} << "InsecureRedirectError" << 2;
+}
+
+void TestNetworkHTTPClient::redirects()
+{
+    QFETCH(QStringList, locations);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    ScriptedHTTPServer otherServer;
+    QVERIFY(otherServer.listen());
+    const QString self = m_server->origin().toString();
+    QUrl sameHostName = m_server->origin();
+    sameHostName.setHost(QStringLiteral("localhost"));
+    QUrl secure = m_server->origin();
+    secure.setScheme(QStringLiteral("https"));
+    for (int i = 0; i < locations.size(); ++i) {
+        const QString path = QStringLiteral("/r%1").arg(i);
+        if (locations[i].isEmpty()) {
+            m_server->setResponse(path, ScriptedResponse::json("\"arrived\""));
+            continue;
+        }
+        QString location = locations[i];
+        location.replace(QLatin1String("SELF"), self)
+            .replace(QLatin1String("OTHER"), otherServer.origin().toString())
+            .replace(QLatin1String("HOSTNAME"), sameHostName.toString())
+            .replace(QLatin1String("HTTPS"), secure.toString());
+        ScriptedResponse redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", location.toUtf8()}};
+        m_server->setResponse(path, redirect);
+        otherServer.setResponse(path, ScriptedResponse::json("\"elsewhere\""));
+    }
+
+    HTTPRequest request{m_server->url(QStringLiteral("/r0")), {{"Accept", "application/json"}}, 30s, -1};
+    auto call = start(*m_client, request);
+    QTRY_VERIFY(call->finished);
+    QCOMPARE(errorName(*call), expected);
+    if (expected == QLatin1String("none")) {
+        QCOMPARE(call->response->statusCode, std::optional<int>(200));
+        QCOMPARE(call->response->body, QByteArray("\"arrived\""));
+    } else {
+        QVERIFY(!isCancellation(call->failure, {}));
+    }
+    QCOMPARE(int(m_server->requests().size()), requests);
+    // Nothing is ever asked of another origin.
+    QCOMPARE(int(otherServer.requests().size()), 0);
+}
+
+void TestNetworkHTTPClient::deadlineEndsAnAnsweringTransfer()
+{
+    // Bytes keep coming well within the inactivity time-out, but the whole body takes far longer
+    // than the deadline: a chunked body that is never finished.
+    QTcpServer trickle;
+    QVERIFY(trickle.listen(QHostAddress::LocalHost, 0));
+    QList<QPointer<QTcpSocket>> sockets;
+    QTimer drip;
+    connect(&trickle, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = trickle.nextPendingConnection();
+        sockets.append(socket);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+    });
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (const auto &socket : sockets) {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                socket->write("1\r\n \r\n");
+        }
+    });
+    drip.start(20);
+
+    HTTPRequest request{
+        QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(trickle.serverPort())), {}, 1000ms, -1};
+    request.deadline = 300ms;
+    auto call = start(*m_client, request);
+    QTRY_VERIFY_WITH_TIMEOUT(call->finished, 10000);
+    QCOMPARE(errorName(*call), QStringLiteral("TimeoutError"));
+    QVERIFY(!isCancellation(call->failure, {}));
+    QCOMPARE(sockets.size(), 1);
+    QTRY_VERIFY(!sockets.first() || sockets.first()->state() != QAbstractSocket::ConnectedState);
+}
+
+void TestNetworkHTTPClient::streamHandsTheBodyOverInOrder()
+{
+    QByteArray body(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 % 251);
+    ScriptedResponse scripted;
+    scripted.headers = {{"Content-Type", "video/mp4"}};
+    scripted.body = body;
+    m_server->setResponse(QStringLiteral("/video"), scripted);
+
+    RecordingSink sink;
+    auto call = startStream(*m_client, {m_server->url(QStringLiteral("/video")), {}, 30s, -1}, sink);
+    QTRY_VERIFY(call->finished);
+    QCOMPARE(errorName(*call), QStringLiteral("none"));
+    QCOMPARE(sink.heads.size(), 1);
+    QCOMPARE(sink.heads.first().statusCode, std::optional<int>(200));
+    QCOMPARE(sink.heads.first().mediaType, QStringLiteral("video/mp4"));
+    QVERIFY(sink.body == body);
+    QVERIFY(call->response->body.isEmpty());
+    QCOMPARE(call->response->statusCode, std::optional<int>(200));
+}
+
+void TestNetworkHTTPClient::sinkRefusalAbortsTheTransfer_data()
+{
+    QTest::addColumn<bool>("atHead");
+    QTest::newRow("at the head") << true;
+    QTest::newRow("after the first megabyte") << false;
+}
+
+void TestNetworkHTTPClient::sinkRefusalAbortsTheTransfer()
+{
+    QFETCH(bool, atHead);
+    ScriptedResponse scripted;
+    scripted.body = QByteArray(8 * 1024 * 1024, 'b');
+    m_server->setResponse(QStringLiteral("/big"), scripted);
+    RecordingSink sink;
+    sink.refuseHead = atHead;
+    sink.refuseAfterBytes = 1024 * 1024;
+    auto call = startStream(*m_client, {m_server->url(QStringLiteral("/big")), {}, 30s, -1}, sink);
+    QTRY_VERIFY(call->finished);
+    try {
+        std::rethrow_exception(call->failure);
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QByteArray(error.what()),
+                 atHead ? QByteArray("refused at the head") : QByteArray("refused a piece"));
+    } catch (...) {
+        QFAIL("not the sink's own error");
+    }
+    QCOMPARE(sink.heads.size(), 1);
+    // Reading stopped soon after the refusal, far before the end of the body.
+    QVERIFY(sink.body.size() < 4 * 1024 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkHTTPClient)

@@ -81,8 +81,9 @@ inline QString describe(const std::exception_ptr &failure)
 }
 
 // Forwards to a real transport and records what the clients asked for and what came back. With
-// `timeoutCap` set, the request goes out with at most that time-out (the recorded request keeps
-// the client's own value), so a test can see a time-out end a transfer without waiting 30 s.
+// `timeoutCap` or `deadlineCap` set, the request goes out with at most that time-out or deadline
+// (the recorded request keeps the client's own values), so a test can see a time-out end a
+// transfer without waiting for the real one.
 class RecordingHTTPClient : public HTTPClient {
 public:
     explicit RecordingHTTPClient(HTTPClient &inner) : m_inner(inner) {}
@@ -91,6 +92,7 @@ public:
         HTTPRequest request;
         std::optional<HTTPResponse> response;
         std::exception_ptr failure;
+        bool streamed = false;
     };
 
     QList<HTTPRequest> requests() const
@@ -106,17 +108,31 @@ public:
     }
 
     std::optional<std::chrono::milliseconds> timeoutCap;
+    std::optional<std::chrono::milliseconds> deadlineCap;
 
     QCoro::Task<HTTPResponse> data(HTTPRequest request, std::stop_token token) override
     {
-        auto exchange = std::make_shared<Exchange>();
-        exchange->request = request;
-        m_exchanges->append(exchange);
-        if (timeoutCap && request.timeout > *timeoutCap)
-            request.timeout = *timeoutCap;
+        auto exchange = record(request);
         HTTPClient &inner = m_inner;
         try {
-            HTTPResponse response = co_await inner.data(std::move(request), token);
+            HTTPRequest sent = capped(std::move(request));
+            HTTPResponse response = co_await inner.data(std::move(sent), token);
+            exchange->response = response;
+            co_return response;
+        } catch (...) {
+            exchange->failure = std::current_exception();
+            throw;
+        }
+    }
+
+    QCoro::Task<HTTPResponse> stream(HTTPRequest request, HTTPBodySink &sink, std::stop_token token) override
+    {
+        auto exchange = record(request);
+        exchange->streamed = true;
+        HTTPClient &inner = m_inner;
+        try {
+            HTTPRequest sent = capped(std::move(request));
+            HTTPResponse response = co_await inner.stream(std::move(sent), sink, token);
             exchange->response = response;
             co_return response;
         } catch (...) {
@@ -126,6 +142,22 @@ public:
     }
 
 private:
+    std::shared_ptr<Exchange> record(const HTTPRequest &request)
+    {
+        auto exchange = std::make_shared<Exchange>();
+        exchange->request = request;
+        m_exchanges->append(exchange);
+        return exchange;
+    }
+    HTTPRequest capped(HTTPRequest request) const
+    {
+        if (timeoutCap && request.timeout > *timeoutCap)
+            request.timeout = *timeoutCap;
+        if (deadlineCap && request.deadline > *deadlineCap)
+            request.deadline = *deadlineCap;
+        return request;
+    }
+
     HTTPClient &m_inner;
     std::shared_ptr<QList<std::shared_ptr<Exchange>>> m_exchanges =
         std::make_shared<QList<std::shared_ptr<Exchange>>>();

@@ -43,22 +43,41 @@ struct TargetInfo {
     QString path;
     qint64 ceiling;
     std::chrono::milliseconds timeout;
+    std::chrono::milliseconds deadline;
+    bool onApi; // served by the API origin (else by the website origin)
+    // The placeholder the site replaces with the origin that does not serve this target.
+    QString otherOrigin() const
+    {
+        return onApi ? QStringLiteral("{{websiteOrigin}}") : QStringLiteral("{{apiOrigin}}");
+    }
 };
 
 TargetInfo info(Target target)
 {
     switch (target) {
     case Target::projects:
-        return {"project list", QStringLiteral("/projects"), VelmoraBackendService::maxResponseSize,
-                VelmoraBackendService::requestTimeout};
+        return {"project list",
+                QStringLiteral("/projects"),
+                VelmoraBackendService::maxResponseSize,
+                VelmoraBackendService::requestTimeout,
+                VelmoraBackendService::requestDeadline,
+                true};
     case Target::video:
-        return {"video", QStringLiteral("/videos/Tessera.mp4"), ProjectVideoCache::maximumVideoSize,
-                ProjectVideoCache::requestTimeout};
+        return {"video",
+                QStringLiteral("/videos/Tessera.mp4"),
+                ProjectVideoCache::maximumVideoSize,
+                ProjectVideoCache::requestTimeout,
+                ProjectVideoCache::requestDeadline,
+                false};
     case Target::feed:
         break;
     }
-    return {"release feed", QStringLiteral("/downloads/latest.json"), AppUpdateService::maximumFeedSize,
-            AppUpdateService::requestTimeout};
+    return {"release feed",
+            QStringLiteral("/downloads/latest.json"),
+            AppUpdateService::maximumFeedSize,
+            AppUpdateService::requestTimeout,
+            AppUpdateService::requestDeadline,
+            false};
 }
 
 QString faultFile(const char *name)
@@ -74,8 +93,10 @@ struct Fault {
     QString projects;
     QString video;
     QString feed;
-    bool refused = false; // nothing listens at the origins
-    bool slow = false;    // the answer comes after the (shortened) time-out
+    bool refused = false;       // nothing listens at the origins
+    bool slow = false;          // the answer comes after the (shortened) time-out
+    bool pastDeadline = false;  // the answer takes longer than the (shortened) deadline
+    int maxRequestsPerCall = 1; // requests at the path for each call of the client
 };
 
 QStringList statusSwitch(const TargetInfo &t, int status)
@@ -89,6 +110,9 @@ QList<Fault> faultTable()
         return [code](const TargetInfo &t) { return statusSwitch(t, code); };
     };
     const QString closed = QStringLiteral("TransportError(RemoteHostClosedError)");
+    const QString packed = QStringLiteral("TransportError(ProtocolFailure)");
+    const QString elsewhere = QStringLiteral("TransportError(InsecureRedirectError)");
+    const QString loop = QStringLiteral("TransportError(TooManyRedirectsError)");
     QList<Fault> list = {
         {"200 with a body of the wrong shape",
          [](const TargetInfo &t) {
@@ -145,6 +169,43 @@ QList<Fault> faultTable()
         {"connection refused", [](const TargetInfo &) { return QStringList(); },
          "TransportError(ConnectionRefusedError)", "TransportError(ConnectionRefusedError)",
          "TransportError(ConnectionRefusedError)", true},
+        // Compressed answers, though only the identity encoding was asked for: never unpacked, never
+        // taken for data, however they end.
+        {"compressed body cut short",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--content-encoding"), t.path + "=gzip",
+                                QStringLiteral("--truncate"), t.path + "=100"};
+         },
+         packed, packed, packed},
+        {"truncated gzip stream",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--content-encoding"), t.path + "=gzip-truncated"};
+         },
+         packed, packed, packed},
+        {"gzip bomb",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--gzip-bomb"),
+                                t.path + "=" + QString::number(64 * 1024 * 1024)};
+         },
+         packed, packed, packed},
+        // A redirect elsewhere is never followed (the site log shows no request at the other origin).
+        {"redirect to the other origin",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--redirect"),
+                                t.path + QLatin1Char('=') + t.otherOrigin() + t.path};
+         },
+         elsewhere, elsewhere, elsewhere},
+        {"redirect loop",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--redirect"), t.path + QLatin1Char('=') + t.path};
+         },
+         loop, loop, loop, false, false, false, 6},
+        {"drip past the deadline",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--drip"), t.path + "=50"};
+         },
+         "TransportError(TimeoutError)", "TransportError(TimeoutError)", "TransportError(TimeoutError)",
+         false, false, true},
     };
     return list;
 }
@@ -209,6 +270,8 @@ void FaultMatrixTest::faults_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("slow");
+    QTest::addColumn<bool>("pastDeadline");
+    QTest::addColumn<int>("maxRequestsPerCall");
 
     for (const Fault &fault : faultTable()) {
         for (const Target target : {Target::projects, Target::video, Target::feed}) {
@@ -219,7 +282,8 @@ void FaultMatrixTest::faults_data()
                 continue;
             const TargetInfo t = info(target);
             QTest::addRow("%s: %s", t.name, fault.name)
-                << target << fault.switches(t) << expected << fault.refused << fault.slow;
+                << target << fault.switches(t) << expected << fault.refused << fault.slow
+                << fault.pastDeadline << fault.maxRequestsPerCall;
         }
     }
 }
@@ -231,6 +295,8 @@ void FaultMatrixTest::faults()
     QFETCH(QString, expected);
     QFETCH(bool, refused);
     QFETCH(bool, slow);
+    QFETCH(bool, pastDeadline);
+    QFETCH(int, maxRequestsPerCall);
 
     LoopbackSite site(switches);
     QUrl api;
@@ -253,6 +319,8 @@ void FaultMatrixTest::faults()
     RecordingHTTPClient client(network);
     if (slow)
         client.timeoutCap = 300ms;
+    if (pastDeadline)
+        client.deadlineCap = 500ms;
 
     switch (target) {
     case Target::projects:
@@ -268,13 +336,23 @@ void FaultMatrixTest::faults()
     if (QTest::currentTestFailed())
         return;
 
-    // Every request went out with the client's own time-out and body ceiling.
+    // Every request went out with the client's own time-out, deadline and body ceiling.
     const TargetInfo t = info(target);
     QVERIFY(!client.requests().isEmpty());
     for (const HTTPRequest &request : client.requests()) {
         QCOMPARE(request.timeout, t.timeout);
+        QCOMPARE(request.deadline, t.deadline);
         QCOMPARE(request.maxBodySize, t.ceiling);
     }
+    // Only the target's own origin was asked, and only as often as the client called (a redirect
+    // loop ends after five hops).
+    const QList<QJsonObject> log = site.requestLog();
+    for (const QJsonObject &entry : log) {
+        QCOMPARE(entry.value(QStringLiteral("origin")).toString(),
+                 t.onApi ? QStringLiteral("api") : QStringLiteral("website"));
+    }
+    QVERIFY2(site.requestsFor(t.path).size() <= maxRequestsPerCall * client.requests().size(),
+             qPrintable(QStringLiteral("%1 requests").arg(site.requestsFor(t.path).size())));
 }
 
 void FaultMatrixTest::projectList(const QUrl &api, RecordingHTTPClient &client, const QString &root,

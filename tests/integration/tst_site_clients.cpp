@@ -56,6 +56,8 @@ private slots:
 
     void projectListIsFetchedShownAndSaved();
     void demoVideoIsDownloadedOnceAndReused();
+    void redirectedVideo_data();
+    void redirectedVideo();
     void releaseFeedIsAccepted_data();
     void releaseFeedIsAccepted();
     void rateLimitAnswerSetsTheRetryDate_data();
@@ -167,6 +169,56 @@ void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
     QCOMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 2);
     QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(file.toLocalFile()).fileName()});
+}
+
+void SiteClientsTest::redirectedVideo_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests"); // at the redirected address
+    QTest::newRow("within the website") << "/videos/Tessera.mp4"
+                                        << "ok" << 1;
+    QTest::newRow("the same address in full") << "{{websiteOrigin}}/videos/Tessera.mp4"
+                                              << "ok" << 1;
+    QTest::newRow("to the API host") << "{{apiOrigin}}/videos/Tessera.mp4"
+                                     << "TransportError(InsecureRedirectError)" << 1;
+    QTest::newRow("to itself") << "/videos/Moved.mp4"
+                               << "TransportError(TooManyRedirectsError)" << 6;
+}
+
+// A recording whose address redirects: followed within the website, stored under the name of the
+// address that was asked for; refused towards any other host; a loop ends after five hops.
+void SiteClientsTest::redirectedVideo()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    LoopbackSite site({QStringLiteral("--redirect"), QStringLiteral("/videos/Moved.mp4=") + location});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString videos = QDir(root.path()).filePath(QStringLiteral("videos-v1"));
+    NetworkHTTPClient client;
+    ProjectVideoCache cache(videos, client);
+    const QUrl moved = site.websiteUrl(QStringLiteral("/videos/Moved.mp4"));
+
+    auto prepared = startTask<QUrl>([&] { return cache.prepare(moved, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(prepared->finished, 20000);
+    QCOMPARE(describe(prepared->failure), expected);
+    QCOMPARE(site.requestsFor(QStringLiteral("/videos/Moved.mp4")).size(), requests);
+    for (const QJsonObject &entry : site.requestLog())
+        QCOMPARE(entry.value(QStringLiteral("origin")).toString(), QStringLiteral("website"));
+    if (expected == QLatin1String("ok")) {
+        QCOMPARE(*prepared->value, cache.fileURL(moved));
+        QCOMPARE(
+            readFile(cache.filePath(moved)),
+            readFile(
+                QDir(LoopbackSite::sampleContentDirectory()).filePath(QStringLiteral("videos/Tessera.mp4"))));
+        QCOMPARE(QDir(videos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{ProjectVideoCache::fileName(moved)});
+    } else {
+        QVERIFY(!QFileInfo::exists(videos));
+    }
 }
 
 void SiteClientsTest::releaseFeedIsAccepted_data()

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,11 @@ private slots:
     void mediaType();
     void delayedAnswerArrives();
     void clientLeavingDuringDelayIsSurvived();
+    void redirect_data();
+    void redirect();
+    void dripSendsOneByteAtATime();
+    void compressedBodies();
+    void helpNamesEverySwitch();
 
 private:
     QNetworkAccessManager m_network;
@@ -316,6 +323,131 @@ void SiteFaultsTest::clientLeavingDuringDelayIsSurvived()
     const SiteReply reply = fetch(m_network, site.websiteUrl(QStringLiteral("/videos/Tessera.mp4")));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body.size(), contentSize(QStringLiteral("videos/Tessera.mp4")));
+}
+
+void SiteFaultsTest::redirect_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location"); // placeholders as the site replaces them
+    const QString contact = QStringLiteral("/contact");
+    QTest::newRow("a path") << QStringList{"--redirect", "/contact=/videos/Tessera.mp4"} << 302
+                            << "/videos/Tessera.mp4";
+    QTest::newRow("the other origin")
+        << QStringList{"--redirect", "/contact={{apiOrigin}}/projects"} << 302 << "{{apiOrigin}}/projects";
+    QTest::newRow("itself, 307") << QStringList{"--redirect", "/contact=/contact", "--status", "/contact=307"}
+                                 << 307 << "/contact";
+    QTest::newRow("a status that is no redirect")
+        << QStringList{"--redirect", "/contact=/", "--status", "/contact=500"} << 302 << "/";
+}
+
+void SiteFaultsTest::redirect()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, location);
+    LoopbackSite site(arguments);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+    const RawAnswer raw = rawExchange(
+        port, "GET /contact HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(raw.status, status);
+    location.replace(QLatin1String("{{apiOrigin}}"), site.apiOrigin().toString());
+    QVERIFY2(raw.head.contains("\r\nLocation: " + location.toUtf8() + "\r\n"), raw.head.constData());
+    QVERIFY(!raw.body.contains("<html"));
+}
+
+void SiteFaultsTest::dripSendsOneByteAtATime()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString bodyPath = folder.filePath(QStringLiteral("small.json"));
+    QFile body(bodyPath);
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write("[1,2,3,4]");
+    body.close();
+    LoopbackSite site({QStringLiteral("--body"), QStringLiteral("/projects=") + bodyPath,
+                       QStringLiteral("--drip"), QStringLiteral("/projects=200")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+
+    // The head comes at once with the full length; the body follows a byte at a time.
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(site.apiOrigin().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /projects HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(site.apiOrigin().port()) +
+                 "\r\n\r\n");
+    QTRY_VERIFY(received.contains("\r\n\r\n["));
+    QVERIFY(received.contains("\r\nContent-Length: 9\r\n"));
+    QVERIFY(!received.endsWith("[1,2,3,4]"));
+    QTRY_VERIFY_WITH_TIMEOUT(received.endsWith("\r\n\r\n[1,2,3,4]"), 10000);
+    QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+void SiteFaultsTest::compressedBodies()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString bodyPath = folder.filePath(QStringLiteral("list.json"));
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content += "{\"n\":" + QByteArray::number(i) + "},";
+    QFile body(bodyPath);
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write(content);
+    body.close();
+    const qint64 bomb = 64 * 1024 * 1024;
+    LoopbackSite site({"--body", "/full=" + bodyPath, "--content-encoding", "/full=gzip", "--body",
+                       "/half=" + bodyPath, "--content-encoding", "/half=gzip-truncated", "--gzip-bomb",
+                       "/bomb=" + QString::number(bomb)});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+    const auto get = [port](const QByteArray &path) {
+        return rawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) +
+                                     "\r\nAccept-Encoding: identity\r\n\r\n");
+    };
+    const auto announces = [](const RawAnswer &raw) {
+        return raw.head.contains("\r\nContent-Encoding: gzip\r\n") &&
+               raw.head.contains("\r\nContent-Length: " + QByteArray::number(raw.body.size()) + "\r\n");
+    };
+
+    // Sent compressed whatever the request asked for, with the compressed length.
+    const RawAnswer full = get("/full");
+    QCOMPARE(full.status, 200);
+    QVERIFY2(announces(full), full.head.constData());
+    QVERIFY(full.body.startsWith("\x1f\x8b"));
+    QVERIFY(full.body.size() < content.size() / 4);
+    // A client that unpacks gets the content back.
+    const SiteReply unpacked = fetch(m_network, site.websiteUrl(QStringLiteral("/full")));
+    QCOMPARE(unpacked.error, QNetworkReply::NoError);
+    QCOMPARE(unpacked.body, content);
+
+    // The first half of the same stream, announced as the whole body.
+    const RawAnswer half = get("/half");
+    QCOMPARE(half.status, 200);
+    QVERIFY2(announces(half), half.head.constData());
+    QCOMPARE(half.body, full.body.left(full.body.size() / 2));
+
+    // A few hundred kilobytes that unpack to 64 MiB.
+    const RawAnswer packed = get("/bomb");
+    QCOMPARE(packed.status, 200);
+    QVERIFY2(announces(packed), packed.head.constData());
+    QVERIFY(packed.body.startsWith("\x1f\x8b"));
+    QVERIFY(packed.body.size() < bomb / 100);
+}
+
+void SiteFaultsTest::helpNamesEverySwitch()
+{
+    QProcess process;
+    process.start(LoopbackSite::executablePath(), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray help = process.readAllStandardOutput();
+    for (const char *name : {"--status", "--retry-after", "--delay", "--truncate", "--oversize",
+                             "--oversize-chunked", "--media-type", "--body", "--redirect", "--drip",
+                             "--content-encoding", "--gzip-bomb", "413", "421"})
+        QVERIFY2(help.contains(name), name);
 }
 
 QTEST_GUILESS_MAIN(SiteFaultsTest)

@@ -62,6 +62,10 @@ private slots:
     void onlyGetAndHeadAreAnswered_data();
     void onlyGetAndHeadAreAnswered();
     void silentConnectionsAreClosed();
+    void requestBodiesAreBounded_data();
+    void requestBodiesAreBounded();
+    void onlyItsOwnHostsAreAnswered_data();
+    void onlyItsOwnHostsAreAnswered();
     void everyRequestIsLogged();
     void unsafeStartOptionsAreRefused_data();
     void unsafeStartOptionsAreRefused();
@@ -364,6 +368,89 @@ void SiteServingTest::silentConnectionsAreClosed()
         QCOMPARE(answer.status, 0);
     }
     QCOMPARE(fetch(m_network, m_site->websiteUrl(QStringLiteral("/contact"))).status, 200);
+}
+
+void SiteServingTest::requestBodiesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("framing"); // header fields about the body
+    QTest::addColumn<qint64>("sent");        // body bytes actually sent
+    QTest::addColumn<int>("status");
+    const qint64 limit = 64 * 1024;
+    QTest::newRow("GET, body at the limit")
+        << QByteArray("GET") << "Content-Length: " + QByteArray::number(limit) << limit << 200;
+    QTest::newRow("POST, body at the limit")
+        << QByteArray("POST") << "Content-Length: " + QByteArray::number(limit) << limit << 405;
+    QTest::newRow("one byte over, announced only")
+        << QByteArray("POST") << "Content-Length: " + QByteArray::number(limit + 1) << qint64(0) << 413;
+    QTest::newRow("four megabytes sent")
+        << QByteArray("POST") << QByteArray("Content-Length: 4194304") << qint64(4194304) << 413;
+    QTest::newRow("ten gigabytes announced")
+        << QByteArray("PUT") << QByteArray("Content-Length: 10737418240") << qint64(1000) << 413;
+    QTest::newRow("chunked, unknown length")
+        << QByteArray("POST") << QByteArray("Transfer-Encoding: chunked") << qint64(0) << 413;
+    QTest::newRow("two different lengths")
+        << QByteArray("GET") << QByteArray("Content-Length: 1\r\nContent-Length: 2") << qint64(0) << 413;
+}
+
+void SiteServingTest::requestBodiesAreBounded()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, framing);
+    QFETCH(qint64, sent);
+    QFETCH(int, status);
+    const quint16 port = quint16(m_site->websiteOrigin().port());
+    const QByteArray request = method + " /contact HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) +
+                               "\r\n" + framing + "\r\n\r\n" + QByteArray(sent, 'b');
+    const RawAnswer answer = rawExchange(port, request);
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.status, status);
+    // The site is still there for everyone else.
+    QCOMPARE(fetch(m_network, m_site->websiteUrl(QStringLiteral("/contact"))).status, 200);
+}
+
+void SiteServingTest::onlyItsOwnHostsAreAnswered_data()
+{
+    QTest::addColumn<bool>("api");
+    QTest::addColumn<QByteArray>("hostLines"); // PORT stands for the origin's own port
+    QTest::addColumn<int>("status");
+    QTest::newRow("website, its host and port") << false << QByteArray("Host: localhost:PORT") << 200;
+    QTest::newRow("website, host in capitals") << false << QByteArray("Host: LOCALHOST:PORT") << 200;
+    QTest::newRow("website, host without port") << false << QByteArray("Host: localhost") << 200;
+    QTest::newRow("website, another port") << false << QByteArray("Host: localhost:1") << 421;
+    QTest::newRow("website, the API's host") << false << QByteArray("Host: 127.0.0.1:PORT") << 421;
+    QTest::newRow("website, a rebound name") << false << QByteArray("Host: attacker.example:PORT") << 421;
+    QTest::newRow("website, a look-alike") << false << QByteArray("Host: localhost.attacker.example") << 421;
+    QTest::newRow("website, no host") << false << QByteArray() << 421;
+    QTest::newRow("website, two hosts")
+        << false << QByteArray("Host: localhost:PORT\r\nHost: localhost:PORT") << 421;
+    QTest::newRow("API, its host and port") << true << QByteArray("Host: 127.0.0.1:PORT") << 200;
+    QTest::newRow("API, the website's host") << true << QByteArray("Host: localhost:PORT") << 421;
+    QTest::newRow("API, a rebound name") << true << QByteArray("Host: attacker.example") << 421;
+}
+
+void SiteServingTest::onlyItsOwnHostsAreAnswered()
+{
+    QFETCH(bool, api);
+    QFETCH(QByteArray, hostLines);
+    QFETCH(int, status);
+    const QUrl origin = api ? m_site->apiOrigin() : m_site->websiteOrigin();
+    const QByteArray path = api ? "/projects" : "/contact";
+    const QByteArray trace = QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    hostLines.replace("PORT", QByteArray::number(origin.port()));
+    const RawAnswer answer =
+        rawExchange(quint16(origin.port()), "GET " + path + "?trace=" + trace + " HTTP/1.1\r\n" + hostLines +
+                                                (hostLines.isEmpty() ? "" : "\r\n") + "\r\n");
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.status, status);
+    if (status != 200) {
+        QVERIFY(!answer.body.contains("Tessera"));
+        QVERIFY(!answer.body.contains("<html"));
+    }
+    // Refused requests are logged like any other.
+    QTRY_VERIFY(!m_site->requestsFor(QString::fromLatin1(path)).isEmpty());
+    const QJsonObject last = m_site->requestsFor(QString::fromLatin1(path)).constLast();
+    QCOMPARE(last.value(QStringLiteral("status")).toInt(), status);
 }
 
 void SiteServingTest::everyRequestIsLogged()

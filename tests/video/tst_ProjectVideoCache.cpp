@@ -1,7 +1,9 @@
+#include "support/FakeHTTPClient.h"
 #include "support/ScriptedHTTPServer.h"
 #include "support/TestClock.h"
 
 #include "async/Failure.h"
+#include "async/OneShotSignal.h"
 #include "projects/NetworkHTTPClient.h"
 #include "video/ProjectVideoCache.h"
 
@@ -117,6 +119,34 @@ QCoro::Task<void> runCachedFile(ProjectVideoCache *cache, QUrl source, std::shar
     }
     outcome->done = true;
 }
+
+// Hands over the head and a first piece of the body, then waits until stop is requested.
+class StalledTransport : public HTTPClient {
+public:
+    explicit StalledTransport(QByteArray firstPiece) : m_firstPiece(std::move(firstPiece)) {}
+
+    QCoro::Task<HTTPResponse> data(HTTPRequest, std::stop_token) override
+    {
+        throw TransportError(QNetworkReply::ProtocolFailure, QStringLiteral("not streamed"));
+    }
+
+    QCoro::Task<HTTPResponse> stream(HTTPRequest, HTTPBodySink &sink, std::stop_token token) override
+    {
+        const HTTPResponse head = FakeHTTPClient::response(200, {}, "video/mp4");
+        co_await sink.begin(head, token);
+        const QByteArray piece = m_firstPiece;
+        co_await sink.write(piece, token);
+        ++piecesWritten;
+        const async::OneShotSignal never;
+        co_await never.wait(token);
+        throw CancellationError();
+    }
+
+    int piecesWritten = 0;
+
+private:
+    QByteArray m_firstPiece;
+};
 
 } // namespace
 
@@ -243,6 +273,8 @@ private slots:
         row("too large announced, body never sent", 200, "video/mp4", 1024, true, length, limit + 1,
             "invalidVideo");
         row("body cut short", 200, "video/mp4", 1024, true, length, 4096, "transport");
+        // Megabytes were already written to the temporary file when the connection ended.
+        row("body cut short after megabytes", 200, "video/mp4", 6 * MiB, true, length, 12 * MiB, "transport");
     }
 
     void downloads()
@@ -276,6 +308,88 @@ private slots:
         } else {
             // Nothing is written, and the folder only appears with the first successful download.
             QVERIFY(!QFileInfo::exists(folder()));
+        }
+    }
+
+    // The body arrives in pieces of any size; the signature is judged on the first 12 bytes
+    // however they are split, and nothing is written before it passed.
+    void streamedPieces_data()
+    {
+        QTest::addColumn<qsizetype>("pieceSize");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one byte at a time") << qsizetype(1) << videoBytes(300) << "file";
+        QTest::newRow("five bytes at a time") << qsizetype(5) << videoBytes(4096) << "file";
+        QTest::newRow("exactly 12 bytes in pieces") << qsizetype(5) << videoBytes(12) << "file";
+        QTest::newRow("11 bytes in pieces") << qsizetype(5) << videoBytes(11) << "invalidVideo";
+        QTest::newRow("no signature, in pieces") << qsizetype(5) << videoBytes(4096, false) << "invalidVideo";
+        QTest::newRow("empty body") << qsizetype(5) << QByteArray() << "invalidVideo";
+        QTest::newRow("over the ceiling in pieces")
+            << qsizetype(4 * MiB) << videoBytes(ProjectVideoCache::maximumVideoSize + 1) << "invalidVideo";
+    }
+
+    void streamedPieces()
+    {
+        QFETCH(qsizetype, pieceSize);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        FakeHTTPClient fake(
+            [body](const HTTPRequest &) { return FakeHTTPClient::response(200, body, "video/mp4"); });
+        fake.pieceSize = pieceSize;
+        ProjectVideoCache cache(folder(), fake, m_clock.function());
+        auto outcome = std::make_shared<Outcome>();
+        runPrepare(&cache, source(), false, {}, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->kind(), expected);
+
+        // The request carries the recording's own limits.
+        QCOMPARE(fake.requests.size(), 1);
+        QCOMPARE(fake.requests.first().timeout, std::chrono::milliseconds(30000));
+        QCOMPARE(fake.requests.first().deadline, std::chrono::milliseconds(std::chrono::minutes(10)));
+        QCOMPARE(fake.requests.first().maxBodySize, ProjectVideoCache::maximumVideoSize);
+        if (expected == QLatin1String("file")) {
+            QVERIFY(readFile(cache.filePath(source())) == body);
+            QCOMPARE(QFileInfo(cache.filePath(source())).lastModified(), m_clock.now());
+        } else {
+            QVERIFY(!QFileInfo::exists(folder()));
+        }
+    }
+
+    // A download stopped half way leaves the folder exactly as it was: no temporary file, the
+    // older copy untouched.
+    void stoppedDownloadLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<bool>("olderCopy");
+        QTest::newRow("into an empty cache") << false;
+        QTest::newRow("over an older copy") << true;
+    }
+
+    void stoppedDownloadLeavesNoPartialFile()
+    {
+        QFETCH(bool, olderCopy);
+        const QByteArray older = videoBytes(2048, true, 'o');
+        if (olderCopy)
+            writeFile(cachedPath(), older, m_clock.now().addDays(-2));
+        StalledTransport stalled(videoBytes(2 * MiB));
+        ProjectVideoCache cache(folder(), stalled, m_clock.function());
+        std::stop_source stop;
+        auto outcome = std::make_shared<Outcome>();
+        runPrepare(&cache, source(), false, stop.get_token(), outcome);
+        QTRY_COMPARE(stalled.piecesWritten, 1);
+        // The first piece went to a file being written (the folder was made for it), not over the
+        // older copy.
+        QTRY_VERIFY(QFileInfo(folder()).isDir());
+        QVERIFY(!olderCopy || readFile(cachedPath()) == older);
+
+        stop.request_stop();
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("cancelled"));
+        if (olderCopy) {
+            QTRY_COMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                         QStringList{ProjectVideoCache::fileName(source())});
+            QVERIFY(readFile(cachedPath()) == older);
+        } else {
+            QTRY_VERIFY(!QFileInfo::exists(folder()));
         }
     }
 
