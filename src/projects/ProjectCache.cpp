@@ -61,7 +61,8 @@ Item itemAt(const QString &path)
 
 FileSystemError notARegularFile(const QString &path)
 {
-    return FileSystemError(path, QCoreApplication::translate("ProjectCache", "The item isn’t a regular file."));
+    return FileSystemError(path,
+                           QCoreApplication::translate("ProjectCache", "The item isn’t a regular file."));
 }
 
 FileSystemError tooLarge(const QString &path)
@@ -100,7 +101,8 @@ FileContents readRegularFile(const QString &path)
     if (status.st_size > ProjectCache::maximumFileSize)
         throw tooLarge(path);
 
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ELOOP) // a link was put in the file's place

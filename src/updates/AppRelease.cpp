@@ -214,7 +214,7 @@ bool AppRelease::isAllowedDownloadURL(const QString &url, const QString &suffix)
     // scheme, host, port and path, and nothing more.
     const QUrl strict(url, QUrl::StrictMode);
     return strict.isValid() && strict.scheme() == QLatin1String("https") &&
-           strict.host(QUrl::FullyEncoded).toLower() == website && strict.port() == (parts->port ? 443 : -1) &&
-           strict.userInfo().isEmpty() && !strict.hasQuery() && !strict.hasFragment() &&
-           strict.path(QUrl::FullyDecoded) == *path;
+           strict.host(QUrl::FullyEncoded).toLower() == website &&
+           strict.port() == (parts->port ? 443 : -1) && strict.userInfo().isEmpty() && !strict.hasQuery() &&
+           !strict.hasFragment() && strict.path(QUrl::FullyDecoded) == *path;
 }

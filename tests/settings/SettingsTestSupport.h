@@ -84,9 +84,10 @@ struct UpdateStoreFixture {
     UpdateStoreFixture()
     {
         useExampleOrigins();
-        store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 currentBuild, QStringLiteral("14.4.1"), sleep.function(),
-                                                 ReleaseFeed::forMacOS()); // the incompatible state exists on macOS only
+        store = std::make_unique<AppUpdateStore>(
+            service, defaults, clock.function(), QStringLiteral("1.0"), currentBuild,
+            QStringLiteral("14.4.1"), sleep.function(),
+            ReleaseFeed::forMacOS()); // the incompatible state exists on macOS only
     }
 
     ~UpdateStoreFixture()

@@ -164,7 +164,8 @@ private slots:
 
         AppRelease release = validRelease();
         if (feed == ReleaseFeed::forLinux())
-            release.downloadURL = QStringLiteral("https://www.duvazuda.example/downloads/duvazuda_2.0-11_amd64.deb");
+            release.downloadURL =
+                QStringLiteral("https://www.duvazuda.example/downloads/duvazuda_2.0-11_amd64.deb");
         if (field == QLatin1String("schemaVersion"))
             release.schemaVersion = value.toLongLong();
         else if (field == QLatin1String("bundleIdentifier"))
@@ -408,8 +409,8 @@ private slots:
         QFETCH(bool, valid);
         const Origins saved = Endpoints::current();
         const auto restore = qScopeGuard([&] { Endpoints::setCurrent(saved); });
-        Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")),
-                               QUrl(websiteOrigin, QUrl::StrictMode)});
+        Endpoints::setCurrent(
+            {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(websiteOrigin, QUrl::StrictMode)});
 
         AppRelease release = validRelease();
         release.downloadURL = address;
@@ -438,7 +439,8 @@ private slots:
         QCOMPARE(ReleaseFeed::native(), linuxFeed);
 #endif
         const QUrl origin(QStringLiteral("https://www.duvazuda.example"));
-        QCOMPARE(linuxFeed.url(origin), QUrl(QStringLiteral("https://www.duvazuda.example/downloads/latest-linux.json")));
+        QCOMPARE(linuxFeed.url(origin),
+                 QUrl(QStringLiteral("https://www.duvazuda.example/downloads/latest-linux.json")));
         QCOMPARE(Endpoints::releaseFeedURL(origin), ReleaseFeed::native().url(origin));
     }
 

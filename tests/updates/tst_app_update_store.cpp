@@ -141,11 +141,16 @@ private slots:
         QTest::addColumn<QString>("system");
         QTest::addColumn<bool>("available");
 
-        QTest::newRow("needs a newer macOS") << qint64(11) << "15.0" << "14.4.1" << true;
-        QTest::newRow("minimum far beyond the system") << qint64(11) << "99.0" << "12.0.0" << true;
-        QTest::newRow("system version unknown") << qint64(11) << "14.0" << "Debian" << true;
-        QTest::newRow("system version empty") << qint64(11) << "14.0" << "" << true;
-        QTest::newRow("same build") << qint64(10) << "15.0" << "14.4.1" << false;
+        QTest::newRow("needs a newer macOS") << qint64(11) << "15.0"
+                                             << "14.4.1" << true;
+        QTest::newRow("minimum far beyond the system") << qint64(11) << "99.0"
+                                                       << "12.0.0" << true;
+        QTest::newRow("system version unknown") << qint64(11) << "14.0"
+                                                << "Debian" << true;
+        QTest::newRow("system version empty") << qint64(11) << "14.0"
+                                              << "" << true;
+        QTest::newRow("same build") << qint64(10) << "15.0"
+                                    << "14.4.1" << false;
     }
 
     void linuxFeedNeverIncompatible()
