@@ -69,6 +69,8 @@ public:
     // Raised by the views to ask for a manual check; the store never reads it.
     int manualCheckRequest() const { return m_manualCheckRequest; }
     QString currentVersion() const { return m_currentVersion; }
+    // The feed whose rules the store applies.
+    const ReleaseFeed &releaseFeed() const { return m_feed; }
     qint64 currentBuild() const { return m_currentBuild; }
 
     // latestRelease when it is a newer build and the running system meets its minimum version (always,

@@ -33,6 +33,28 @@ class TestAppUpdatesView : public QObject {
     Q_OBJECT
 
 private slots:
+    // The instruction names the kind of download of the store's feed.
+    void installInstructionFollowsTheFeed_data()
+    {
+        QTest::addColumn<bool>("linuxFeed");
+        QTest::addColumn<QString>("instruction");
+        QTest::newRow("macOS feed") << false
+                                    << "Download the DMG, quit the app, then drag the new copy into "
+                                       "Applications and choose Replace.";
+        QTest::newRow("Linux feed")
+            << true << "Download the package, install it with your package manager, then restart the app.";
+    }
+
+    void installInstructionFollowsTheFeed()
+    {
+        QFETCH(bool, linuxFeed);
+        UpdateStoreFixture fixture(linuxFeed ? ReleaseFeed::forLinux() : ReleaseFeed::forMacOS());
+        AppUpdatesView view(fixture.store.get());
+        auto *label = child<QLabel>(&view, "updateInstruction");
+        QVERIFY(label);
+        QTEST(label->text(), "instruction");
+    }
+
     // What the window says and offers in each situation (the view is not shown, so it starts no check).
     void states_data()
     {
