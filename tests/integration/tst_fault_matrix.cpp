@@ -463,12 +463,6 @@ void FaultMatrixTest::projectCacheItems()
     } else {
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     }
-    // A reader left blocked on the FIFO would keep the cache's worker, and the test, from ending.
-    const auto releaseBlockedReader = qScopeGuard([&] {
-        const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
-        if (descriptor >= 0)
-            ::close(descriptor);
-    });
     const auto before = folderPicture(root.path());
 
     NetworkHTTPClient network;
@@ -478,6 +472,13 @@ void FaultMatrixTest::projectCacheItems()
     auto cache = std::make_shared<ProjectCache>(folder);
     ProjectViewModel model(fetching, cache, clock.function());
     auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    // A reader left blocked on the FIFO would keep the cache's worker, and so the test, from ending:
+    // released before the cache is torn down.
+    const auto releaseBlockedReader = qScopeGuard([&] {
+        const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 60000);
     QCOMPARE(fetching->calls, 1);
     QCOMPARE(describe(fetching->lastFailure()), expected);
