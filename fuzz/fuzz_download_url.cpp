@@ -1,8 +1,9 @@
-// Release download addresses, through isValid() on a release whose other fields are valid: the
-// splitter and the rules never crash, and an address the rules accept, parsed again by Qt's own URL
-// parser exactly as it is opened in the browser, satisfies every rule: https, the website host, no
-// user, port 443 or none, no query or fragment, a path under "/downloads/" ending in ".dmg" with no
-// dot segments and no backslash.
+// Release download addresses, through isValid() on a release whose other fields are valid, by the
+// rules of either platform's feed: the splitter and the rules never crash, and an address the rules
+// accept, parsed again by Qt's own strict URL parser exactly as it is opened in the browser,
+// satisfies every rule: https, the website host (in brackets only when it is an IPv6 address), no
+// user, port 443 or none, no query or fragment, a path under "/downloads/" ending in the feed's
+// suffix (".dmg" or ".deb") with no dot segments and no backslash.
 
 #include "FuzzSupport.h"
 
@@ -25,7 +26,7 @@ AppRelease releaseWithDownloadURL(const QString &url)
     return release;
 }
 
-void checkAccepted(const QString &text)
+void checkAccepted(const QString &text, const ReleaseFeed &feed)
 {
     const QUrl url = releaseWithDownloadURL(text).downloadAddress();
     fuzz::require(url.isValid(), "an accepted address parses", text);
@@ -38,7 +39,7 @@ void checkAccepted(const QString &text)
 
     const QString path = url.path(QUrl::FullyDecoded);
     fuzz::require(path.startsWith(QLatin1String("/downloads/")), "under /downloads/", text + u' ' + path);
-    fuzz::require(path.endsWith(QLatin1String(".dmg")), "a .dmg file", text + u' ' + path);
+    fuzz::require(path.endsWith(feed.downloadSuffix), "the feed's kind of file", text + u' ' + path);
     fuzz::require(!path.contains(u'\\'), "no backslash", text + u' ' + path);
     for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts))
         fuzz::require(segment != QLatin1String(".") && segment != QLatin1String(".."), "no dot segments",
@@ -54,6 +55,8 @@ void checkAccepted(const QString &text)
     fuzz::require(parts && parts->scheme && parts->host && !parts->userInfo && !parts->query &&
                       !parts->fragment,
                   "the raw components agree", text);
+    fuzz::require(!parts->host->startsWith(u'[') || AppRelease::websiteHost().contains(u':'),
+                  "brackets only around an IPv6 website host", text);
 }
 
 } // namespace
@@ -70,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &text : texts) {
         if (const auto parts = URLComponents::parse(text))
             (void)parts->decodedPath();
-        if (releaseWithDownloadURL(text).isValid())
-            checkAccepted(text);
+        for (const ReleaseFeed &feed : {ReleaseFeed::forMacOS(), ReleaseFeed::forLinux()}) {
+            if (releaseWithDownloadURL(text).isValid(feed))
+                checkAccepted(text, feed);
+        }
     }
     return 0;
 }

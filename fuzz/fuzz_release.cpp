@@ -1,6 +1,7 @@
 // The release feed's record: strict decoding and validation never crash nor throw anything but
-// DecodingError and AppUpdateServiceError::invalidRelease(); validate() and isValid() agree; and a
-// decoded record encodes to JSON that decodes to the same record with the same verdict.
+// DecodingError and AppUpdateServiceError::invalidRelease(); validate() and isValid() agree, by the
+// rules of either platform's feed; and a decoded record encodes to JSON that decodes to the same
+// record with the same verdicts.
 
 #include "FuzzSupport.h"
 
@@ -16,16 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    bool validated = true;
-    try {
-        release.validate();
-    } catch (const AppUpdateServiceError &error) {
-        fuzz::require(error.kind() == AppUpdateServiceError::Kind::invalidRelease,
-                      "a refusal is invalidRelease");
-        validated = false;
+    const ReleaseFeed feeds[] = {ReleaseFeed::forMacOS(), ReleaseFeed::forLinux()};
+    bool valid[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        bool validated = true;
+        try {
+            release.validate(feeds[i]);
+        } catch (const AppUpdateServiceError &error) {
+            fuzz::require(error.kind() == AppUpdateServiceError::Kind::invalidRelease,
+                          "a refusal is invalidRelease");
+            validated = false;
+        }
+        valid[i] = release.isValid(feeds[i]);
+        fuzz::require(validated == valid[i], "validate() and isValid() agree");
     }
-    const bool valid = release.isValid();
-    fuzz::require(validated == valid, "validate() and isValid() agree");
+    // A download link names a disk image or a Debian package, never both.
+    fuzz::require(!(valid[0] && valid[1]), "no release is valid on both feeds");
 
     const QByteArray encoded = release.encode();
     AppRelease again;
@@ -36,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                       error.detail() + u'\n' + QString::fromUtf8(encoded));
     }
     fuzz::require(again == release, "an encoded release decodes to itself", QString::fromUtf8(encoded));
-    fuzz::require(again.isValid() == valid, "the verdict survives encoding");
+    for (int i = 0; i < 2; ++i)
+        fuzz::require(again.isValid(feeds[i]) == valid[i], "the verdict survives encoding");
     return 0;
 }

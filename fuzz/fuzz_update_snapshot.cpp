@@ -53,21 +53,26 @@ void checkRoundTrip(const QByteArray &stored)
 
 void checkRestore(const QByteArray &stored)
 {
-    auto defaults = std::make_shared<Defaults>();
-    defaults->setBytes(AppUpdateStore::snapshotKey, stored);
-    AppUpdateStore store(
-        std::make_shared<NoService>(), defaults,
-        [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC); }, QStringLiteral("1.0"), 1,
-        QStringLiteral("14.4.1"), noSleep);
-    // A release is restored only when it validates, with whatever check date the snapshot holds; a
-    // check date only with a release.
-    if (const auto release = store.latestRelease())
-        fuzz::require(release->isValid(), "a restored release is valid");
-    else
-        fuzz::require(!store.lastCheckedAt(), "no check date without a release");
-    (void)store.statusText();
-    (void)store.shouldShowNotice();
-    fuzz::require(defaults->bytes(AppUpdateStore::snapshotKey) == stored, "construction writes nothing");
+    for (const ReleaseFeed &feed : {ReleaseFeed::forMacOS(), ReleaseFeed::forLinux()}) {
+        auto defaults = std::make_shared<Defaults>();
+        defaults->setBytes(AppUpdateStore::snapshotKey, stored);
+        AppUpdateStore store(
+            std::make_shared<NoService>(), defaults,
+            [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC); }, QStringLiteral("1.0"), 1,
+            QStringLiteral("14.4.1"), noSleep, feed);
+        // A release is restored only when it validates by the feed's rules, with whatever check date
+        // the snapshot holds; a check date only with a release. Without a system-version compare,
+        // nothing is ever incompatible.
+        if (const auto release = store.latestRelease())
+            fuzz::require(release->isValid(feed), "a restored release is valid");
+        else
+            fuzz::require(!store.lastCheckedAt(), "no check date without a release");
+        if (!feed.comparesSystemVersion)
+            fuzz::require(!store.incompatibleUpdate(), "never incompatible without a system-version compare");
+        (void)store.statusText();
+        (void)store.shouldShowNotice();
+        fuzz::require(defaults->bytes(AppUpdateStore::snapshotKey) == stored, "construction writes nothing");
+    }
 }
 
 } // namespace

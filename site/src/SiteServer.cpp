@@ -404,6 +404,8 @@ SiteServer::Answer SiteServer::route(Origin origin, const QString &path)
         return fileAnswer(QStringLiteral("pages/contact.html"), "text/html; charset=utf-8", true);
     if (path == QLatin1String("/downloads/latest.json"))
         return fileAnswer(QStringLiteral("downloads/latest.json"), "application/json", true);
+    if (path == QLatin1String("/downloads/latest-linux.json"))
+        return fileAnswer(QStringLiteral("downloads/latest-linux.json"), "application/json", true);
 
     const QLatin1String videos("/videos/");
     if (path.startsWith(videos)) {

@@ -87,7 +87,9 @@ QString ProjectView::watchDemoToolTip()
 
 QString ProjectView::openProjectToolTip(const QUrl &url)
 {
-    return tr("Open %1 in your browser").arg(url.host());
+    // The host in its ASCII (punycode) form: a look-alike name in another script never reads as the
+    // familiar one.
+    return tr("Open %1 in your browser").arg(url.host(QUrl::EncodeUnicode));
 }
 
 void ProjectView::build()

@@ -1,5 +1,7 @@
 #include "projects/Endpoints.h"
 
+#include "updates/ReleaseFeed.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -95,7 +97,12 @@ QUrl videoURL(const QUrl &websiteOrigin, const QString &fileName)
 
 QUrl releaseFeedURL(const QUrl &websiteOrigin)
 {
-    return withPath(websiteOrigin, QStringLiteral("/downloads/latest.json"));
+    return releaseFeedURL(websiteOrigin, ReleaseFeed::native().path);
+}
+
+QUrl releaseFeedURL(const QUrl &websiteOrigin, const QString &feedPath)
+{
+    return withPath(websiteOrigin, feedPath);
 }
 
 QUrl contactURL(const QUrl &websiteOrigin)

@@ -34,8 +34,11 @@ QUrl websiteOrigin();
 QUrl projectsURL(const QUrl &apiOrigin);
 // website origin + "/videos/" + file name (unchanged)
 QUrl videoURL(const QUrl &websiteOrigin, const QString &fileName);
-// website origin + "/downloads/latest.json"
+// website origin + the release feed of this build (ReleaseFeed::native(): "/downloads/latest.json"
+// on macOS, "/downloads/latest-linux.json" elsewhere)
 QUrl releaseFeedURL(const QUrl &websiteOrigin);
+// website origin + `feedPath`
+QUrl releaseFeedURL(const QUrl &websiteOrigin, const QString &feedPath);
 // website origin + "/contact"
 QUrl contactURL(const QUrl &websiteOrigin);
 

@@ -24,6 +24,12 @@ public:
 // per-user data location, plus a read-only import of the legacy "ProjectData/projects.json" when
 // no cache file exists yet. Operations run one at a time on the cache's own worker thread; a
 // failed load or save never changes the file on disk.
+//
+// Only a regular file of at most maximumFileSize bytes is read, at either path: a symbolic link is
+// never followed, and a FIFO, a device or a folder is never opened for reading, so a load can
+// neither block nor read without end. Such an item, or a larger file, fails the load like a corrupt
+// file does. A save replaces whatever non-folder item lies at the cache file's name (a link is
+// replaced, never written through) and never writes a file larger than the ceiling.
 class ProjectCache : public ProjectCaching {
 public:
     // The file parsed but its schema version is not the one this build reads. Never shown to the
@@ -55,6 +61,8 @@ public:
 
     static inline const QString folderName = QStringLiteral("velmora-apple.VelmoraProjectsApplication");
     static inline const QString fileName = QStringLiteral("projects-v1.json");
+    // The largest file read or written: the ceiling of the project list itself (16 MiB).
+    static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
 
     QCoro::Task<std::optional<CachedProjects>> load(std::stop_token token) override;
     QCoro::Task<void> save(CachedProjects cached, std::stop_token token) override;

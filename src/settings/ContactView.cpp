@@ -70,5 +70,6 @@ ContactView::ContactView(QWidget *parent) : QWidget(parent)
 
 QString ContactView::contactLinkToolTip()
 {
-    return tr("Opens %1/contact in your browser").arg(PortfolioLinks::website().host());
+    // The host in its ASCII (punycode) form, as every link's tooltip shows it.
+    return tr("Opens %1/contact in your browser").arg(PortfolioLinks::website().host(QUrl::EncodeUnicode));
 }

@@ -123,17 +123,17 @@ QByteArray AppRelease::encode() const
     return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
 }
 
-void AppRelease::validate() const
+void AppRelease::validate(const ReleaseFeed &feed) const
 {
-    if (!isValid())
+    if (!isValid(feed))
         throw AppUpdateServiceError::invalidRelease();
 }
 
-bool AppRelease::isValid() const
+bool AppRelease::isValid(const ReleaseFeed &feed) const
 {
     return schemaVersion == 1 && bundleIdentifier == applicationBundleIdentifier() && build > 0 &&
            versionComponents(version) && versionComponents(minimumSystemVersion) &&
-           isAllowedDownloadURL(downloadURL) &&
+           isAllowedDownloadURL(downloadURL, feed.downloadSuffix) &&
            (!releaseNotes || releaseNotes->toUtf8().size() <= maximumReleaseNotesBytes);
 }
 
@@ -163,7 +163,7 @@ std::optional<VersionComponents> AppRelease::versionComponents(const QString &te
     return components;
 }
 
-bool AppRelease::isAllowedDownloadURL(const QString &url)
+bool AppRelease::isAllowedDownloadURL(const QString &url, const QString &suffix)
 {
     const auto parts = URLComponents::parse(url);
     if (!parts)
@@ -172,10 +172,16 @@ bool AppRelease::isAllowedDownloadURL(const QString &url)
         return false;
     if (!parts->host)
         return false;
+    const QString website = websiteHost();
     QString host = parts->host->toLower();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    // Brackets enclose an IP literal, so they are accepted only when the website host is an IPv6
+    // address itself ("[www.example.com]" is no way of writing www.example.com).
+    if (host.startsWith(QLatin1Char('['))) {
+        if (!website.contains(QLatin1Char(':')))
+            return false;
         host = host.mid(1, host.size() - 2);
-    if (host.isEmpty() || host != websiteHost())
+    }
+    if (host.isEmpty() || host != website)
         return false;
     if (parts->userInfo)
         return false;
@@ -194,7 +200,8 @@ bool AppRelease::isAllowedDownloadURL(const QString &url)
     if (parts->path.contains(QLatin1String("%2f"), Qt::CaseInsensitive))
         return false;
     const auto path = parts->decodedPath();
-    if (!path || !path->startsWith(QLatin1String("/downloads/")) || !path->endsWith(QLatin1String(".dmg")))
+    if (!path || !path->startsWith(QLatin1String("/downloads/")) || suffix.isEmpty() ||
+        !path->endsWith(suffix, Qt::CaseSensitive))
         return false;
     if (path->contains(QLatin1Char('\\')))
         return false;
@@ -203,5 +210,11 @@ bool AppRelease::isAllowedDownloadURL(const QString &url)
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))
             return false;
     }
-    return true;
+    // The browser is handed what Qt's strict parser makes of the text: it must read the same
+    // scheme, host, port and path, and nothing more.
+    const QUrl strict(url, QUrl::StrictMode);
+    return strict.isValid() && strict.scheme() == QLatin1String("https") &&
+           strict.host(QUrl::FullyEncoded).toLower() == website &&
+           strict.port() == (parts->port ? 443 : -1) && strict.userInfo().isEmpty() && !strict.hasQuery() &&
+           !strict.hasFragment() && strict.path(QUrl::FullyDecoded) == *path;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Failure.h"
+#include "updates/ReleaseFeed.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -53,7 +54,7 @@ struct AppRelease {
     QString version;
     qint64 build = 0;
     QString minimumSystemVersion;
-    // The absolute address of the disk image, exactly as the feed wrote it.
+    // The absolute address of the disk image (the package on Linux), exactly as the feed wrote it.
     QString downloadURL;
     std::optional<QString> releaseNotes;
 
@@ -75,9 +76,10 @@ struct AppRelease {
     QJsonObject toJson() const;
     QByteArray encode() const;
 
-    // Throws AppUpdateServiceError::invalidRelease() on the first rule that does not hold.
-    void validate() const;
-    bool isValid() const;
+    // Throws AppUpdateServiceError::invalidRelease() on the first rule that does not hold. The
+    // download address must end with the suffix of `feed`, the feed the release came from.
+    void validate(const ReleaseFeed &feed) const;
+    bool isValid(const ReleaseFeed &feed) const;
 
     // The download address for opening in the browser.
     QUrl downloadAddress() const { return QUrl(downloadURL, QUrl::StrictMode); }
@@ -88,5 +90,5 @@ struct AppRelease {
     static std::optional<VersionComponents> versionComponents(const QString &text);
 
 private:
-    static bool isAllowedDownloadURL(const QString &url);
+    static bool isAllowedDownloadURL(const QString &url, const QString &suffix);
 };

@@ -6,8 +6,8 @@
 
 AppUpdateService AppUpdateService::forApplication()
 {
-    return AppUpdateService(NetworkHTTPClient::shared(),
-                            Endpoints::releaseFeedURL(Endpoints::websiteOrigin()));
+    const ReleaseFeed feed = ReleaseFeed::native();
+    return AppUpdateService(NetworkHTTPClient::shared(), feed.url(Endpoints::websiteOrigin()), feed);
 }
 
 HTTPRequest AppUpdateService::feedRequest() const
@@ -28,6 +28,7 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
     // Everything the call needs is copied now; the service may be gone when the transfer ends.
     HTTPClient *client = m_client;
     HTTPRequest request = feedRequest();
+    const ReleaseFeed feed = m_feed;
 
     HTTPResponse response;
     bool tooLarge = false;
@@ -49,7 +50,7 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
         throw AppUpdateServiceError::responseTooLarge();
 
     AppRelease release = AppRelease::decode(response.body);
-    release.validate();
+    release.validate(feed);
 
     if (token.stop_requested())
         throw CancellationError();

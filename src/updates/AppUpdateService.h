@@ -25,13 +25,19 @@ public:
     static constexpr std::chrono::milliseconds requestDeadline{120000};
     static constexpr qint64 maximumFeedSize = 65536;
 
-    // `client` must outlive the service (the application passes the process-wide transport).
-    AppUpdateService(HTTPClient &client, QUrl feedURL) : m_client(&client), m_feedURL(std::move(feedURL)) {}
+    // `client` must outlive the service (the application passes the process-wide transport). The
+    // releases it returns are validated by the rules of `feed`.
+    AppUpdateService(HTTPClient &client, QUrl feedURL, ReleaseFeed feed = ReleaseFeed::native())
+        : m_client(&client), m_feedURL(std::move(feedURL)), m_feed(std::move(feed))
+    {
+    }
 
-    // The service the application uses: the shared transport and the website's release feed.
+    // The service the application uses: the shared transport and the website's release feed for
+    // this build (ReleaseFeed::native()).
     static AppUpdateService forApplication();
 
     QUrl feedURL() const { return m_feedURL; }
+    const ReleaseFeed &feed() const { return m_feed; }
     // GET feedURL with "Accept: application/json" and "Cache-Control: no-cache" only, a 20-second
     // time-out and a body ceiling of 65,536 bytes.
     HTTPRequest feedRequest() const;
@@ -46,4 +52,5 @@ public:
 private:
     HTTPClient *m_client;
     QUrl m_feedURL;
+    ReleaseFeed m_feed;
 };

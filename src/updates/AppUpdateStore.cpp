@@ -106,10 +106,10 @@ struct AppUpdateStore::Observed {
 AppUpdateStore::AppUpdateStore(std::shared_ptr<AppUpdateFetching> service,
                                std::shared_ptr<KeyValueStore> defaults, Clock now, QString currentVersion,
                                qint64 currentBuild, QString systemVersion, async::SleepFunction sleep,
-                               QObject *parent)
+                               ReleaseFeed feed, QObject *parent)
     : QObject(parent), m_currentVersion(std::move(currentVersion)), m_currentBuild(currentBuild),
       m_service(std::move(service)), m_defaults(std::move(defaults)), m_now(std::move(now)),
-      m_sleep(std::move(sleep)), m_systemVersion(std::move(systemVersion))
+      m_sleep(std::move(sleep)), m_systemVersion(std::move(systemVersion)), m_feed(std::move(feed))
 {
     restoreSnapshot();
 }
@@ -127,7 +127,8 @@ std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared
     return std::make_unique<AppUpdateStore>(
         std::make_shared<AppUpdateService>(AppUpdateService::forApplication()), std::move(defaults),
         [] { return QDateTime::currentDateTimeUtc(); }, ApplicationVersion::currentVersion(),
-        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor);
+        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor,
+        ReleaseFeed::native());
 }
 
 void AppUpdateStore::restoreSnapshot()
@@ -139,7 +140,7 @@ void AppUpdateStore::restoreSnapshot()
     if (!snapshot)
         return;
     if (snapshot->release) {
-        if (!snapshot->release->isValid())
+        if (!snapshot->release->isValid(m_feed))
             return;
         m_latestRelease = snapshot->release;
         m_lastCheckedAt = snapshot->lastCheckedAt;
@@ -156,6 +157,8 @@ bool AppUpdateStore::isNewerBuild(const AppRelease &release) const
 
 bool AppUpdateStore::systemMeetsMinimum(const AppRelease &release) const
 {
+    if (!m_feed.comparesSystemVersion)
+        return true; // validation has already parsed the minimum as a version
     const auto system = AppRelease::versionComponents(m_systemVersion);
     const auto minimum = AppRelease::versionComponents(release.minimumSystemVersion);
     return system && minimum && !(*system < *minimum);
@@ -283,7 +286,7 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
         co_return;
     if (!failure && !token.stop_requested()) {
         try {
-            release->validate();
+            release->validate(m_feed);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -46,10 +46,12 @@ public:
     static constexpr double shortestPause = 60;    // seconds between two automatic passes at least
 
     // Stores the arguments and restores the snapshot from `defaults`. Writes nothing and starts no
-    // check. `sleep` waits between automatic checks and throws when its token is stopped.
+    // check. `sleep` waits between automatic checks and throws when its token is stopped. Releases
+    // are validated by the rules of `feed`, which also tells whether `systemVersion` is compared.
     AppUpdateStore(std::shared_ptr<AppUpdateFetching> service, std::shared_ptr<KeyValueStore> defaults,
                    Clock now, QString currentVersion, qint64 currentBuild, QString systemVersion,
-                   async::SleepFunction sleep, QObject *parent = nullptr);
+                   async::SleepFunction sleep, ReleaseFeed feed = ReleaseFeed::native(),
+                   QObject *parent = nullptr);
     ~AppUpdateStore() override;
 
     // The store the application uses: AppUpdateService::forApplication(), the system clock, the
@@ -64,9 +66,12 @@ public:
     // The message of the last failed check; cleared while a check runs.
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString currentVersion() const { return m_currentVersion; }
+    // The feed whose rules the store applies.
+    const ReleaseFeed &releaseFeed() const { return m_feed; }
     qint64 currentBuild() const { return m_currentBuild; }
 
-    // latestRelease when it is a newer build and the running system meets its minimum version.
+    // latestRelease when it is a newer build and the running system meets its minimum version (always,
+    // when the feed does not compare system versions).
     std::optional<AppRelease> availableUpdate() const;
     // latestRelease when it is a newer build that the running system does not meet (or either
     // version text does not parse).
@@ -143,6 +148,7 @@ private:
     Clock m_now;
     async::SleepFunction m_sleep;
     const QString m_systemVersion;
+    const ReleaseFeed m_feed;
     quint64 m_completionGeneration = 0;
     quint64 m_nextWaiterId = 0;
     std::map<quint64, async::OneShotSignal> m_waiters;

@@ -102,7 +102,7 @@ AppUpdatesView::AppUpdatesView(AppUpdateStore *store, QWidget *parent)
     m_notesArea->setAccessibleName(tr("Release notes"));
 
     m_instruction = textLabel(QStringLiteral("updateInstruction"), this);
-    m_instruction->setText(installInstruction());
+    m_instruction->setText(installInstruction(m_store->releaseFeed()));
     Theme::applyTextStyle(m_instruction, TextStyle::callout, Foreground::secondary);
 
     // Buttons: "Download Update" or "Check Again", then "Done".
@@ -174,8 +174,10 @@ QString AppUpdatesView::checkingText()
     return tr("Checking Velmora’s website for a new release.");
 }
 
-QString AppUpdatesView::installInstruction()
+QString AppUpdatesView::installInstruction(const ReleaseFeed &feed)
 {
+    if (feed == ReleaseFeed::forLinux())
+        return tr("Download the package, install it with your package manager, then restart the app.");
     return tr("Download the DMG, quit the app, then drag the new copy into Applications and choose Replace.");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/BoundTask.h"
+#include "updates/ReleaseFeed.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,7 +43,8 @@ public:
     // incompatible update, never checked, up to date.
     static QString title(const AppUpdateStore &store);
     static QString checkingText();
-    static QString installInstruction();
+    // How to install a download of `feed`: a disk image on macOS, a Debian package on Linux.
+    static QString installInstruction(const ReleaseFeed &feed);
 
     // 500 wide and as tall as the content needs: the window is fixed to this size.
     QSize sizeHint() const override;

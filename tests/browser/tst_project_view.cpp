@@ -91,6 +91,11 @@ void TestProjectView::headerAndLinks_data()
     QTest::newRow("work project with link")
         << makeProject("Orbit", false, "s", "Swift", "https://orbit.example.com", "tessera", " Work ")
         << QString() << int(AppButtonStyle::primary) << "Open orbit.example.com in your browser" << false;
+    // A look-alike host (a Cyrillic "а") is shown in its ASCII form, never as the familiar name.
+    QTest::newRow("look-alike host") << makeProject("Orbit", false, "s", "Swift",
+                                                    QStringLiteral("https://\u0430pple.com/orbit"))
+                                     << QString() << int(AppButtonStyle::primary)
+                                     << "Open xn--pple-43d.com in your browser" << false;
     QTest::newRow("demo without link") << makeProject("Kest Beacon", false, "s", "Qt")
                                        << "Watch Kest Beacon demo" << -1 << QString() << false;
     QTest::newRow("demo with an invalid link")

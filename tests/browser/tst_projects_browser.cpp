@@ -591,7 +591,8 @@ void TestProjectsBrowser::updateNoticeFollowsTheStore()
     release.version = QStringLiteral("2.0");
     release.build = 99;
     release.minimumSystemVersion = QStringLiteral("10.0");
-    release.downloadURL = QStringLiteral("https://localhost/downloads/Duvazuda-2.0.dmg");
+    release.downloadURL =
+        QStringLiteral("https://localhost/downloads/Duvazuda-2.0") + ReleaseFeed::native().downloadSuffix;
     service->succeed(release);
     TestClock clock;
     AppUpdateStore store(service, std::make_shared<MemoryKeyValueStore>(), clock.function(),

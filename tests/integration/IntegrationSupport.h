@@ -221,7 +221,8 @@ private:
 };
 
 // Every file below `root` (relative path → SHA-256 of its bytes); folders are listed with an
-// empty digest. Two equal pictures mean nothing was added, removed, lost or half-written.
+// empty digest, a symbolic link with its target and any other item (a FIFO) by its kind, never
+// opened. Two equal pictures mean nothing was added, removed, lost or half-written.
 inline QMap<QString, QByteArray> folderPicture(const QString &root)
 {
     QMap<QString, QByteArray> picture;
@@ -231,8 +232,16 @@ inline QMap<QString, QByteArray> folderPicture(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = base.relativeFilePath(path);
+        if (it.fileInfo().isSymLink()) {
+            picture.insert(relative, "link to " + it.fileInfo().symLinkTarget().toUtf8());
+            continue;
+        }
         if (it.fileInfo().isDir()) {
             picture.insert(relative + QLatin1Char('/'), {});
+            continue;
+        }
+        if (!it.fileInfo().isFile()) {
+            picture.insert(relative, "special");
             continue;
         }
         QFile file(path);

@@ -25,11 +25,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace integration;
 using namespace std::chrono_literals;
@@ -73,7 +77,7 @@ TargetInfo info(Target target)
         break;
     }
     return {"release feed",
-            QStringLiteral("/downloads/latest.json"),
+            ReleaseFeed::native().path,
             AppUpdateService::maximumFeedSize,
             AppUpdateService::requestTimeout,
             AppUpdateService::requestDeadline,
@@ -241,9 +245,13 @@ void writeBytes(const QString &path, const QByteArray &bytes, const QDateTime &m
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+// What lies at the project cache file's name instead of a regular file.
+enum class CacheItem { linkElsewhere, fifo };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(CacheItem)
 
 class FaultMatrixTest : public QObject {
     Q_OBJECT
@@ -254,6 +262,8 @@ private slots:
 
     void faults_data();
     void faults();
+    void projectCacheItems_data();
+    void projectCacheItems();
 
 private:
     void projectList(const QUrl &api, RecordingHTTPClient &client, const QString &root,
@@ -440,8 +450,9 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     known.build = 5;
     known.minimumSystemVersion = QStringLiteral("1.0");
     known.downloadURL =
-        QStringLiteral("https://%1/downloads/Velmoras-Duvazuda-1.0.5.dmg").arg(websiteOrigin.host());
-    QVERIFY(known.isValid());
+        QStringLiteral("https://%1/downloads/Velmoras-Duvazuda-1.0.5").arg(websiteOrigin.host()) +
+        ReleaseFeed::native().downloadSuffix;
+    QVERIFY(known.isValid(ReleaseFeed::native()));
     TestClock clock;
     const double twoDaysAgo = ReferenceDate::secondsSinceReference(clock.now().addDays(-2));
     QJsonObject snapshot{
@@ -467,8 +478,8 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     const double now = ReferenceDate::secondsSinceReference(clock.now());
     QCOMPARE(stored.value(QStringLiteral("lastAttemptAt")).toDouble(), now);
     if (expected == QLatin1String("ok")) {
-        const AppRelease served = AppRelease::decode(
-            servedContent(apiOrigin, websiteOrigin, QStringLiteral("downloads/latest.json")));
+        const AppRelease served =
+            AppRelease::decode(servedContent(apiOrigin, websiteOrigin, ReleaseFeed::native().path.mid(1)));
         QCOMPARE(store.latestRelease(), served);
         QCOMPARE(store.errorMessage(), std::nullopt);
         QCOMPARE(
@@ -482,6 +493,97 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     QCOMPARE(stored.value(QStringLiteral("lastCheckedAt")).toDouble(), twoDaysAgo);
     QCOMPARE(AppRelease::decode(QJsonDocument(stored.value(QStringLiteral("release")).toObject()).toJson()),
              known);
+}
+
+void FaultMatrixTest::projectCacheItems_data()
+{
+    QTest::addColumn<CacheItem>("item");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList serving;
+    const QStringList failing = statusSwitch(info(Target::projects), 500);
+    QTest::newRow("project cache linked to a file elsewhere, list served")
+        << CacheItem::linkElsewhere << serving << "ok";
+    QTest::newRow("project cache linked to a file elsewhere, 500")
+        << CacheItem::linkElsewhere << failing << "unexpectedStatus(500)";
+    QTest::newRow("project cache a FIFO, list served") << CacheItem::fifo << serving << "ok";
+    QTest::newRow("project cache a FIFO, 500") << CacheItem::fifo << failing << "unexpectedStatus(500)";
+}
+
+void FaultMatrixTest::projectCacheItems()
+{
+    // The cache file's name holds a link to a saved list elsewhere, or a FIFO. The refresh reads
+    // neither (a corrupt file's outcome: the read warning, then a fetch); a fetched list replaces
+    // the item with a regular file, and nothing a link pointed to changes.
+    QFETCH(CacheItem, item);
+    QFETCH(QStringList, switches);
+    QFETCH(QString, expected);
+
+    LoopbackSite site(switches);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const QUrl api = site.apiOrigin();
+    Endpoints::setCurrent({api, site.websiteOrigin()});
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TestClock clock;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("projects"));
+    const QString file = QDir(folder).filePath(ProjectCache::fileName);
+    QVERIFY(QDir().mkpath(folder));
+    if (item == CacheItem::linkElsewhere) {
+        CachedProjects saved;
+        saved.projects = {oldProject(1), oldProject(2)};
+        saved.fetchedAt = clock.now().addDays(-2);
+        const QString elsewhere = QDir(root.path()).filePath(QStringLiteral("elsewhere/kept.json"));
+        writeBytes(elsewhere, saved.toJson(), clock.now().addDays(-2));
+        QVERIFY(QFile::link(elsewhere, file));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    }
+    const auto before = folderPicture(root.path());
+
+    NetworkHTTPClient network;
+    RecordingHTTPClient client(network);
+    auto fetching = std::make_shared<RecordingProjectFetching>(
+        std::make_shared<VelmoraBackendService>(api, client, clock.function()));
+    auto cache = std::make_shared<ProjectCache>(folder);
+    ProjectViewModel model(fetching, cache, clock.function());
+    auto refresh = startTask<void>([&] { return model.refreshProjects({}); });
+    // A reader left blocked on the FIFO would keep the cache's worker, and so the test, from ending:
+    // released before the cache is torn down.
+    const auto releaseBlockedReader = qScopeGuard([&] {
+        const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 60000);
+    QCOMPARE(fetching->calls, 1);
+    QCOMPARE(describe(fetching->lastFailure()), expected);
+
+    auto after = before;
+    if (expected == QLatin1String("ok")) {
+        const QList<Project> served =
+            decodeProjects(servedContent(api, site.websiteOrigin(), QStringLiteral("projects.json")));
+        QCOMPARE(model.projects(), served);
+        QCOMPARE(model.errorMessage(), std::nullopt);
+        QCOMPARE(model.cacheWarning(), std::nullopt);
+        // A regular file now, with the fetched list; the link's target is as it was.
+        const QFileInfo stored(file);
+        QVERIFY(!stored.isSymLink());
+        QVERIFY(stored.isFile());
+        const CachedProjects written = CachedProjects::fromJson(readFile(file));
+        QCOMPARE(written.projects, served);
+        QCOMPARE(written.fetchedAt, clock.now());
+        after.insert(QDir(root.path()).relativeFilePath(file),
+                     QCryptographicHash::hash(readFile(file), QCryptographicHash::Sha256).toHex());
+    } else {
+        // Nothing was read and nothing written: no list, the read warning and the failure's message.
+        QCOMPARE(model.projects(), QList<Project>());
+        QCOMPARE(model.cacheWarning(), ProjectViewModel::cacheReadWarning());
+        QCOMPARE(model.errorMessage(), failureMessage(fetching->lastFailure()));
+    }
+    QCOMPARE(folderPicture(root.path()), after);
 }
 
 QTEST_GUILESS_MAIN(FaultMatrixTest)

@@ -225,16 +225,22 @@ void SiteClientsTest::releaseFeedIsAccepted_data()
 {
     QTest::addColumn<bool>("siteIsWebsite");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("linuxFeed");
     // The site writes its own host into the feed's download address; the client accepts it only
-    // when that host is the application's website host.
-    QTest::newRow("the site is the website") << true << "ok";
-    QTest::newRow("the site is another host") << false << "invalidRelease";
+    // when that host is the application's website host. The site serves both platforms' feeds.
+    for (const bool linuxFeed : {false, true}) {
+        const char *feed = linuxFeed ? "Linux feed" : "macOS feed";
+        QTest::addRow("%s: the site is the website", feed) << true << "ok" << linuxFeed;
+        QTest::addRow("%s: the site is another host", feed) << false << "invalidRelease" << linuxFeed;
+    }
 }
 
 void SiteClientsTest::releaseFeedIsAccepted()
 {
     QFETCH(bool, siteIsWebsite);
     QFETCH(QString, expected);
+    QFETCH(bool, linuxFeed);
+    const ReleaseFeed feed = linuxFeed ? ReleaseFeed::forLinux() : ReleaseFeed::forMacOS();
 
     LoopbackSite site;
     QVERIFY2(site.start(), qPrintable(site.errorString()));
@@ -245,13 +251,12 @@ void SiteClientsTest::releaseFeedIsAccepted()
                                QUrl(QStringLiteral("https://www.duvazuda.example"))});
 
     NetworkHTTPClient client;
-    auto service =
-        std::make_shared<AppUpdateService>(client, Endpoints::releaseFeedURL(site.websiteOrigin()));
+    auto service = std::make_shared<AppUpdateService>(client, feed.url(site.websiteOrigin()), feed);
     auto release = startTask<AppRelease>([&] { return service->latestRelease({}); });
     QTRY_VERIFY_WITH_TIMEOUT(release->finished, 20000);
     QCOMPARE(describe(release->failure), expected);
 
-    const auto logged = site.requestsFor(QStringLiteral("/downloads/latest.json"));
+    const auto logged = site.requestsFor(feed.path);
     QCOMPARE(logged.size(), 1);
     const QJsonObject headers = loggedHeaders(logged.constFirst());
     QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("application/json"));
@@ -260,15 +265,15 @@ void SiteClientsTest::releaseFeedIsAccepted()
     if (!release->value)
         return;
 
-    const AppRelease expectedRelease =
-        AppRelease::decode(servedContent(site, QStringLiteral("downloads/latest.json")));
+    const AppRelease expectedRelease = AppRelease::decode(servedContent(site, feed.path.mid(1)));
+    QVERIFY(expectedRelease.downloadURL.endsWith(feed.downloadSuffix));
     QCOMPARE(*release->value, expectedRelease);
     QCOMPARE(release->value->downloadAddress().host(), QStringLiteral("localhost"));
 
     // The store adopts it: a newer build than this one, shown as an available update.
     auto defaults = std::make_shared<MemoryKeyValueStore>();
     AppUpdateStore store(service, defaults, &QDateTime::currentDateTimeUtc, QStringLiteral("1.0"), 1,
-                         QStringLiteral("14.4.1"), async::sleepFor);
+                         QStringLiteral("14.4.1"), async::sleepFor, feed);
     auto check = startTask<void>([&] { return store.checkForUpdates(true, {}); });
     QTRY_VERIFY_WITH_TIMEOUT(check->finished, 20000);
     QCOMPARE(store.latestRelease(), expectedRelease);

@@ -13,9 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +97,89 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// Something other than a regular file of a readable size, put where a cache file is looked for.
+enum class Item { linkToList, danglingLink, linkToEndlessDevice, fifo, overCeiling };
+
+// What was put in place: the target of a link (none for the others) and its bytes, which nothing may
+// change.
+struct PlacedItem {
+    QString target;
+    QByteArray targetBytes;
+};
+
+// An envelope padded with spaces to `size` bytes: valid JSON a plain reader would accept.
+QByteArray paddedEnvelope(qint64 size)
+{
+    QByteArray bytes = sampleEnvelope(1).toJson();
+    bytes.append(QByteArray(size - bytes.size(), ' '));
+    return bytes;
+}
+
+bool placeItem(Item item, const QString &path, const QString &elsewhere, PlacedItem &placed)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    switch (item) {
+    case Item::linkToList:
+        placed.target = QDir(elsewhere).filePath("kept.json");
+        placed.targetBytes = sampleEnvelope(2).toJson();
+        return writeFile(placed.target, placed.targetBytes) && QFile::link(placed.target, path);
+    case Item::danglingLink:
+        placed.target = QDir(elsewhere).filePath("missing.json");
+        return QFile::link(placed.target, path);
+    case Item::linkToEndlessDevice:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Item::fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case Item::overCeiling:
+        return writeFile(path, paddedEnvelope(ProjectCache::maximumFileSize + 1));
+    }
+    return false;
+}
+
+// Opens the writing end of a FIFO and closes it at once, so that a reader blocked on it sees the end
+// of the file; lets a test that found a read blocked end instead of hanging.
+void releaseBlockedReader(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+struct PromptLoad {
+    std::shared_ptr<Outcome<std::optional<CachedProjects>>> outcome;
+    bool blocked = false;
+};
+
+// Loads and tells whether the load ended within a few seconds. If it did not, a reader blocked on a
+// FIFO at `path` is released, so that the test ends rather than hangs.
+PromptLoad loadPromptly(ProjectCache &cache, const QString &path)
+{
+    PromptLoad load;
+    auto outcome = startTask<std::optional<CachedProjects>>([&] { return cache.load({}); });
+    load.outcome = outcome;
+    if (!QTest::qWaitFor([&] { return outcome->finished; }, 5000)) {
+        load.blocked = true;
+        releaseBlockedReader(path);
+        (void)QTest::qWaitFor([&] { return outcome->finished; }, 30000);
+    }
+    return load;
+}
+
+bool isSymLink(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Item)
 
 class TestProjectCache : public QObject {
     Q_OBJECT
@@ -123,6 +209,12 @@ private slots:
     void legacyImportFromTheDefaultFolderOnly();
     void cacheFileWinsOverTheLegacyFile();
     void badLegacyFileFailsTheLoad();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void fileAtTheCeilingIsRead();
+    void legacyFileGetsTheSameReadGuards_data();
+    void legacyFileGetsTheSameReadGuards();
+    void listOverTheCeilingIsNotSaved();
 
 private:
     void removeDefaultLocations();
@@ -492,6 +584,118 @@ void TestProjectCache::badLegacyFileFailsTheLoad()
     QVERIFY(outcome->finished);
     QVERIFY(outcome->failedWith<DecodingError>());
     QCOMPARE(readFile(ProjectCache::defaultLegacyFileURL()), bytes);
+}
+
+void TestProjectCache::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<Item>("item");
+    QTest::newRow("link to a saved list elsewhere") << Item::linkToList;
+    QTest::newRow("link to nothing") << Item::danglingLink;
+    QTest::newRow("link to an endless device") << Item::linkToEndlessDevice;
+    QTest::newRow("FIFO") << Item::fifo;
+    QTest::newRow("file over the ceiling") << Item::overCeiling;
+}
+
+void TestProjectCache::onlyRegularFilesAreRead()
+{
+    // Such an item fails the load promptly, as a corrupt file does (the view model then shows its
+    // read warning and fetches); the next save puts a regular file in its place and changes nothing
+    // a link pointed to.
+    QFETCH(Item, item);
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    auto cache = std::make_unique<ProjectCache>(m_dir->filePath("cache"));
+    const QString path = cache->fileURL();
+    PlacedItem placed;
+    QVERIFY(placeItem(item, path, elsewhere, placed));
+    const auto releaseOnFailure = qScopeGuard([&] { releaseBlockedReader(path); });
+
+    const PromptLoad load = loadPromptly(*cache, path);
+    QVERIFY2(!load.blocked, "the load blocked");
+    const auto &outcome = load.outcome;
+    QVERIFY2(outcome->failedWith<FileSystemError>(),
+             qPrintable(outcome->failure ? failureMessage(outcome->failure) : QStringLiteral("read")));
+    // Nothing changed: the item is still there as it was, and so is what a link points to.
+    if (item == Item::fifo)
+        QVERIFY(isFifo(path));
+    else if (item == Item::overCeiling)
+        QCOMPARE(QFileInfo(path).size(), ProjectCache::maximumFileSize + 1);
+    else
+        QVERIFY(isSymLink(path));
+    if (!placed.target.isEmpty()) {
+        QCOMPARE(readFile(placed.target), placed.targetBytes);
+        QCOMPARE(QFileInfo::exists(placed.target), !placed.targetBytes.isEmpty());
+    }
+
+    // The worker is free again: another operation runs, and the cache can be torn down at once.
+    const CachedProjects fetched = sampleEnvelope(3);
+    saveNow(*cache, fetched);
+    QVERIFY(!isSymLink(path));
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(readFile(path), fetched.toJson());
+    QCOMPARE(loadNow(*cache), std::optional<CachedProjects>(fetched));
+    if (!placed.target.isEmpty()) {
+        QCOMPARE(readFile(placed.target), placed.targetBytes);
+        QCOMPARE(QFileInfo::exists(placed.target), !placed.targetBytes.isEmpty());
+    }
+    QStringList expectedElsewhere;
+    if (!placed.targetBytes.isEmpty())
+        expectedElsewhere << QFileInfo(placed.target).fileName();
+    QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+             expectedElsewhere);
+    cache.reset();
+}
+
+void TestProjectCache::fileAtTheCeilingIsRead()
+{
+    ProjectCache cache(m_dir->path());
+    QVERIFY(writeFile(cache.fileURL(), paddedEnvelope(ProjectCache::maximumFileSize)));
+    QCOMPARE(loadNow(cache), std::optional<CachedProjects>(sampleEnvelope(1)));
+}
+
+void TestProjectCache::legacyFileGetsTheSameReadGuards_data()
+{
+    QTest::addColumn<Item>("item");
+    QTest::newRow("link to a list elsewhere") << Item::linkToList;
+    QTest::newRow("link to an endless device") << Item::linkToEndlessDevice;
+    QTest::newRow("FIFO") << Item::fifo;
+    QTest::newRow("file over the ceiling") << Item::overCeiling;
+}
+
+void TestProjectCache::legacyFileGetsTheSameReadGuards()
+{
+    QFETCH(Item, item);
+    const QString legacy = ProjectCache::defaultLegacyFileURL();
+    PlacedItem placed;
+    QVERIFY(placeItem(item, legacy, m_dir->path(), placed));
+    const auto releaseOnFailure = qScopeGuard([&] { releaseBlockedReader(legacy); });
+
+    ProjectCache cache;
+    const PromptLoad load = loadPromptly(cache, legacy);
+    QVERIFY2(!load.blocked, "the load blocked");
+    const auto &outcome = load.outcome;
+    QVERIFY2(outcome->failedWith<FileSystemError>(),
+             qPrintable(outcome->failure ? failureMessage(outcome->failure) : QStringLiteral("read")));
+    // Read only, as always: nothing is created, and a link's target is unchanged.
+    QVERIFY(!QFileInfo::exists(cache.fileURL()));
+    if (!placed.target.isEmpty())
+        QCOMPARE(readFile(placed.target), placed.targetBytes);
+}
+
+void TestProjectCache::listOverTheCeilingIsNotSaved()
+{
+    // A list the cache could not read back is not written; the old file stays.
+    ProjectCache cache(m_dir->path());
+    const QByteArray old = sampleEnvelope(1).toJson();
+    QVERIFY(writeFile(cache.fileURL(), old));
+    CachedProjects huge = sampleEnvelope(1);
+    huge.projects[0].summary = QString(ProjectCache::maximumFileSize, u'x');
+    auto outcome = runToEnd<void>([&] { return cache.save(huge, {}); });
+    QVERIFY(outcome->finished);
+    QVERIFY(outcome->failedWith<FileSystemError>());
+    QCOMPARE(readFile(cache.fileURL()), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{"projects-v1.json"});
 }
 
 QTEST_GUILESS_MAIN(TestProjectCache)

@@ -81,11 +81,13 @@ struct UpdateStoreFixture {
     std::unique_ptr<AppUpdateStore> store;
     bool heldCheckDone = true;
 
-    UpdateStoreFixture()
+    // The macOS feed unless told otherwise: the incompatible state exists on macOS only.
+    explicit UpdateStoreFixture(const ReleaseFeed &feed = ReleaseFeed::forMacOS())
     {
         useExampleOrigins();
-        store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 currentBuild, QStringLiteral("14.4.1"), sleep.function());
+        store =
+            std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
+                                             currentBuild, QStringLiteral("14.4.1"), sleep.function(), feed);
     }
 
     ~UpdateStoreFixture()

@@ -52,6 +52,7 @@ private slots:
     void sampleProjectsExerciseTheBrowser();
     void websiteServesItsFiles_data();
     void websiteServesItsFiles();
+    void releaseFeedNamesTheWebsiteHost_data();
     void releaseFeedNamesTheWebsiteHost();
     void headAnswersWithoutBody();
     void unknownPathsAreNotFound_data();
@@ -213,10 +214,22 @@ void SiteServingTest::websiteServesItsFiles()
     }
 }
 
+void SiteServingTest::releaseFeedNamesTheWebsiteHost_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("macOS feed") << "/downloads/latest.json"
+                                << ".dmg";
+    QTest::newRow("Linux feed") << "/downloads/latest-linux.json"
+                                << ".deb";
+}
+
 void SiteServingTest::releaseFeedNamesTheWebsiteHost()
 {
-    const SiteReply reply = fetch(m_network, m_site->websiteUrl(QStringLiteral("/downloads/latest.json")),
-                                  "GET", {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}});
+    QFETCH(QString, path);
+    QFETCH(QString, suffix);
+    const SiteReply reply = fetch(m_network, m_site->websiteUrl(path), "GET",
+                                  {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}});
     QCOMPARE(reply.error, QNetworkReply::NoError);
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.mediaType(), QByteArray("application/json"));
@@ -231,7 +244,8 @@ void SiteServingTest::releaseFeedNamesTheWebsiteHost()
     QVERIFY(release.value(QStringLiteral("minimumSystemVersion")).isString());
     QVERIFY(release.value(QStringLiteral("releaseNotes")).toString().toUtf8().size() <= 16384);
 
-    // The download link must be https on the website's own host, under /downloads/, ending in .dmg.
+    // The download link must be https on the website's own host, under /downloads/, ending in the
+    // feed's suffix.
     const QUrl download(release.value(QStringLiteral("downloadURL")).toString(), QUrl::StrictMode);
     QVERIFY(download.isValid());
     QCOMPARE(download.scheme(), QStringLiteral("https"));
@@ -239,7 +253,7 @@ void SiteServingTest::releaseFeedNamesTheWebsiteHost()
     QCOMPARE(download.port(), -1);
     QVERIFY(download.userInfo().isEmpty() && !download.hasQuery() && !download.hasFragment());
     QVERIFY(download.path().startsWith(QLatin1String("/downloads/")));
-    QVERIFY(download.path().endsWith(QLatin1String(".dmg")));
+    QVERIFY(download.path().endsWith(suffix));
 }
 
 void SiteServingTest::headAnswersWithoutBody()

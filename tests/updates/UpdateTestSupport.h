@@ -16,9 +16,11 @@ namespace UpdateTest {
 
 inline const QString websiteOrigin = QStringLiteral("https://www.duvazuda.example");
 
-// A release that passes validation on the host of websiteOrigin.
+// A release that passes validation on the host of websiteOrigin, by the rules of the feed whose
+// download links end in `suffix` (the macOS feed's disk images unless told otherwise).
 inline AppRelease validRelease(qint64 build = 11,
-                               const QString &host = QStringLiteral("www.duvazuda.example"))
+                               const QString &host = QStringLiteral("www.duvazuda.example"),
+                               const QString &suffix = QStringLiteral(".dmg"))
 {
     AppRelease release;
     release.schemaVersion = 1;
@@ -26,7 +28,7 @@ inline AppRelease validRelease(qint64 build = 11,
     release.version = QStringLiteral("2.0");
     release.build = build;
     release.minimumSystemVersion = QStringLiteral("14.0");
-    release.downloadURL = QStringLiteral("https://%1/downloads/Duvazuda-2.0.dmg").arg(host);
+    release.downloadURL = QStringLiteral("https://%1/downloads/Duvazuda-2.0").arg(host) + suffix;
     release.releaseNotes = QStringLiteral("Faster start.");
     return release;
 }

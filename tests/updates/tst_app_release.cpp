@@ -4,9 +4,12 @@
 #include "updates/AppRelease.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 using UpdateTest::validRelease;
+
+Q_DECLARE_METATYPE(ReleaseFeed)
 
 class TestAppRelease : public QObject {
     Q_OBJECT
@@ -18,15 +21,18 @@ private slots:
             {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(UpdateTest::websiteOrigin)});
     }
 
-    // Every rule of validate(), one field changed from a valid release per row.
+    // Every rule of validate(), one field changed from a valid release per row; the rules of the
+    // macOS feed unless a row names the Linux feed.
     void validation_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("valid");
+        QTest::addColumn<ReleaseFeed>("feed");
 
-        const auto row = [](const char *name, const char *field, const QVariant &value, bool valid) {
-            QTest::newRow(name) << QString::fromLatin1(field) << value << valid;
+        const auto row = [](const char *name, const char *field, const QVariant &value, bool valid,
+                            const ReleaseFeed &feed = ReleaseFeed::forMacOS()) {
+            QTest::newRow(name) << QString::fromLatin1(field) << value << valid << feed;
         };
         row("valid as is", "none", {}, true);
 
@@ -122,6 +128,30 @@ private slots:
         url("download not UTF-8", site + "/downloads/%FF.dmg", false);
         url("download bad escape", site + "/downloads/%G1.dmg", false);
         url("download non-ASCII", site + QStringLiteral("/downloads/\u00C9.dmg"), false);
+        url("download bracketed host name", "https://[www.duvazuda.example]/downloads/D.dmg", false);
+
+        // The Linux feed: the same rules for a Debian package.
+        const ReleaseFeed linuxFeed = ReleaseFeed::forLinux();
+        const auto linuxURL = [&](const char *name, const QString &address, bool valid) {
+            row(name, "downloadURL", address, valid, linuxFeed);
+        };
+        row("linux: valid as is", "none", {}, true, linuxFeed);
+        linuxURL("linux: deb", site + "/downloads/duvazuda_2.0-11_amd64.deb", true);
+        linuxURL("linux: deb in a deeper folder", site + "/downloads/debian/duvazuda_2.0-11_amd64.deb", true);
+        linuxURL("linux: dmg", site + "/downloads/Duvazuda-2.0.dmg", false);
+        linuxURL("linux: DEB", site + "/downloads/duvazuda_2.0-11_amd64.DEB", false);
+        linuxURL("linux: deb then zip", site + "/downloads/duvazuda.deb.zip", false);
+        linuxURL("linux: deb outside downloads", site + "/duvazuda_2.0-11_amd64.deb", false);
+        linuxURL("linux: deb on another host", "https://cdn.duvazuda.example/downloads/d.deb", false);
+        linuxURL("linux: deb over http", "http://www.duvazuda.example/downloads/d.deb", false);
+        linuxURL("linux: deb with a two-dot segment", site + "/downloads/../d.deb", false);
+        linuxURL("linux: bracketed host name", "https://[www.duvazuda.example]/downloads/d.deb", false);
+        url("macOS: deb", site + "/downloads/duvazuda_2.0-11_amd64.deb", false);
+        // The minimum system version is still a version on Linux, though it is never compared there.
+        row("linux: minimum 99", "minimumSystemVersion", "99", true, linuxFeed);
+        row("linux: minimum letters", "minimumSystemVersion", "14.x", false, linuxFeed);
+        row("linux: minimum empty", "minimumSystemVersion", "", false, linuxFeed);
+        row("linux: schema 2", "schemaVersion", 2, false, linuxFeed);
     }
 
     void validation()
@@ -130,7 +160,12 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, valid);
 
+        QFETCH(ReleaseFeed, feed);
+
         AppRelease release = validRelease();
+        if (feed == ReleaseFeed::forLinux())
+            release.downloadURL =
+                QStringLiteral("https://www.duvazuda.example/downloads/duvazuda_2.0-11_amd64.deb");
         if (field == QLatin1String("schemaVersion"))
             release.schemaVersion = value.toLongLong();
         else if (field == QLatin1String("bundleIdentifier"))
@@ -146,10 +181,10 @@ private slots:
         else if (field == QLatin1String("releaseNotes"))
             release.releaseNotes = value.isValid() ? std::optional(value.toString()) : std::nullopt;
 
-        QCOMPARE(release.isValid(), valid);
+        QCOMPARE(release.isValid(feed), valid);
         std::exception_ptr failure;
         try {
-            release.validate();
+            release.validate(feed);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -340,6 +375,73 @@ private slots:
         other = release;
         other.downloadURL = release.downloadURL.toUpper();
         QVERIFY(!(other == release));
+    }
+
+    // Brackets enclose an IP literal only: they are accepted when the website host is an IPv6
+    // address, never around a name. Every accepted address reads the same to Qt's strict parser.
+    void bracketsOnlyForAnIPv6WebsiteHost_data()
+    {
+        QTest::addColumn<QString>("websiteOrigin");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+
+        const QString name = QStringLiteral("https://www.example.com");
+        QTest::newRow("name") << name << "https://www.example.com/downloads/app.dmg" << true;
+        QTest::newRow("name in brackets") << name << "https://[www.example.com]/downloads/app.dmg" << false;
+        QTest::newRow("name in brackets with port")
+            << name << "https://[www.example.com]:443/downloads/app.dmg" << false;
+        const QString ipv4 = QStringLiteral("https://127.0.0.1");
+        QTest::newRow("IPv4") << ipv4 << "https://127.0.0.1/downloads/app.dmg" << true;
+        QTest::newRow("IPv4 in brackets") << ipv4 << "https://[127.0.0.1]/downloads/app.dmg" << false;
+        const QString ipv6 = QStringLiteral("https://[::1]:8443");
+        QTest::newRow("IPv6") << ipv6 << "https://[::1]/downloads/app.dmg" << true;
+        QTest::newRow("IPv6 with port 443") << ipv6 << "https://[::1]:443/downloads/app.dmg" << true;
+        QTest::newRow("IPv6 other address") << ipv6 << "https://[::2]/downloads/app.dmg" << false;
+        QTest::newRow("IPv6 future form") << ipv6 << "https://[v1.x]/downloads/app.dmg" << false;
+        const QString linkLocal = QStringLiteral("https://[fe80::a]");
+        QTest::newRow("IPv6 capitals") << linkLocal << "https://[FE80::A]/downloads/app.dmg" << true;
+    }
+
+    void bracketsOnlyForAnIPv6WebsiteHost()
+    {
+        QFETCH(QString, websiteOrigin);
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        const Origins saved = Endpoints::current();
+        const auto restore = qScopeGuard([&] { Endpoints::setCurrent(saved); });
+        Endpoints::setCurrent(
+            {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(websiteOrigin, QUrl::StrictMode)});
+
+        AppRelease release = validRelease();
+        release.downloadURL = address;
+        QCOMPARE(release.isValid(ReleaseFeed::forMacOS()), valid);
+        if (valid) {
+            const QUrl opened = release.downloadAddress();
+            QVERIFY(opened.isValid());
+            QCOMPARE(opened.host(QUrl::FullyEncoded).toLower(), AppRelease::websiteHost());
+        }
+    }
+
+    // The platform feeds, and which one this build reads.
+    void feeds()
+    {
+        const ReleaseFeed mac = ReleaseFeed::forMacOS();
+        QCOMPARE(mac.path, QStringLiteral("/downloads/latest.json"));
+        QCOMPARE(mac.downloadSuffix, QStringLiteral(".dmg"));
+        QVERIFY(mac.comparesSystemVersion);
+        const ReleaseFeed linuxFeed = ReleaseFeed::forLinux();
+        QCOMPARE(linuxFeed.path, QStringLiteral("/downloads/latest-linux.json"));
+        QCOMPARE(linuxFeed.downloadSuffix, QStringLiteral(".deb"));
+        QVERIFY(!linuxFeed.comparesSystemVersion);
+#ifdef Q_OS_MACOS
+        QCOMPARE(ReleaseFeed::native(), mac);
+#else
+        QCOMPARE(ReleaseFeed::native(), linuxFeed);
+#endif
+        const QUrl origin(QStringLiteral("https://www.duvazuda.example"));
+        QCOMPARE(linuxFeed.url(origin),
+                 QUrl(QStringLiteral("https://www.duvazuda.example/downloads/latest-linux.json")));
+        QCOMPARE(Endpoints::releaseFeedURL(origin), ReleaseFeed::native().url(origin));
     }
 
     void errorDescriptions()

@@ -37,7 +37,8 @@ struct Fixture {
         defaults->setBytes(AppUpdateStore::snapshotKey,
                            QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
         store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 10, QStringLiteral("14.4.1"), sleep.function());
+                                                 10, QStringLiteral("14.4.1"), sleep.function(),
+                                                 ReleaseFeed::forMacOS());
     }
 
     std::optional<qint64> storedDismissedBuild() const

@@ -17,7 +17,14 @@ Q_DECLARE_METATYPE(ScriptedResponse::Framing)
 
 namespace {
 
-const QString feedPath = QStringLiteral("/downloads/latest.json");
+// The feed of this build; the service reads it unless given another.
+const QString feedPath = ReleaseFeed::native().path;
+
+// A release that passes the rules of this build's feed on the host `host`.
+AppRelease nativeRelease(const QString &host)
+{
+    return UpdateTest::validRelease(11, host, ReleaseFeed::native().downloadSuffix);
+}
 
 // A release JSON body padded with spaces to exactly `size` bytes.
 QByteArray paddedRelease(const AppRelease &release, qsizetype size)
@@ -40,7 +47,7 @@ private:
     NetworkHTTPClient *m_client = nullptr;
     QList<std::shared_ptr<Outcome<AppRelease>>> m_outcomes;
 
-    AppRelease releaseOnServer() const { return UpdateTest::validRelease(11, QStringLiteral("127.0.0.1")); }
+    AppRelease releaseOnServer() const { return nativeRelease(QStringLiteral("127.0.0.1")); }
 
     Outcome<AppRelease> fetch(AppUpdateService &service, std::stop_token token = {})
     {
@@ -81,7 +88,7 @@ private slots:
         QCOMPARE(m_server->requests().size(), 1);
         const RecordedRequest request = m_server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.path, QByteArray("/downloads/latest.json"));
+        QCOMPARE(request.path, feedPath.toUtf8());
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QCOMPARE(request.header("Cache-Control"), QByteArray("no-cache"));
         QVERIFY(!request.header("Authorization"));
@@ -96,7 +103,7 @@ private slots:
     {
         FakeHTTPClient client(
             [&](const HTTPRequest &) { return FakeHTTPClient::response(200, releaseOnServer().encode()); });
-        const QUrl feed(QStringLiteral("https://www.duvazuda.example/downloads/latest.json"));
+        const QUrl feed(QStringLiteral("https://www.duvazuda.example") + feedPath);
         AppUpdateService service(client, feed);
         fetch(service);
 
@@ -141,11 +148,44 @@ private slots:
             QCOMPARE(*outcome.value, releaseOnServer());
     }
 
+    // Each platform's feed, read from its own path, accepts only its own kind of download.
+    void feedRules_data()
+    {
+        QTest::addColumn<bool>("linuxFeed");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("macOS feed, disk image") << false << ".dmg"
+                                                << "ok";
+        QTest::newRow("macOS feed, Debian package") << false << ".deb"
+                                                    << "invalidRelease";
+        QTest::newRow("Linux feed, Debian package") << true << ".deb"
+                                                    << "ok";
+        QTest::newRow("Linux feed, disk image") << true << ".dmg"
+                                                << "invalidRelease";
+    }
+
+    void feedRules()
+    {
+        QFETCH(bool, linuxFeed);
+        QFETCH(QString, suffix);
+        QFETCH(QString, expected);
+        const ReleaseFeed feed = linuxFeed ? ReleaseFeed::forLinux() : ReleaseFeed::forMacOS();
+        const AppRelease release = UpdateTest::validRelease(11, QStringLiteral("127.0.0.1"), suffix);
+        m_server->setResponse(feed.path, ScriptedResponse::json(release.encode()));
+        AppUpdateService service(*m_client, feed.url(m_server->origin()), feed);
+        const auto outcome = fetch(service);
+        QCOMPARE(describe(outcome.failure), expected);
+        if (outcome.value)
+            QCOMPARE(*outcome.value, release);
+        QCOMPARE(m_server->requestCount(feed.path), 1);
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
     void answersOtherThan200_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        const QByteArray release = UpdateTest::validRelease(11, QStringLiteral("127.0.0.1")).encode();
+        const QByteArray release = releaseOnServer().encode();
         QTest::newRow("201 with a release") << 201 << release;
         QTest::newRow("204") << 204 << QByteArray();
         QTest::newRow("301 without location") << 301 << release;
@@ -177,8 +217,7 @@ private slots:
         QTest::newRow("HTML page") << QByteArray("<!doctype html><p>Moved</p>") << "DecodingError";
         QTest::newRow("empty body") << QByteArray() << "DecodingError";
         QTest::newRow("download on another host")
-            << UpdateTest::validRelease(11, QStringLiteral("downloads.example.net")).encode()
-            << "invalidRelease";
+            << nativeRelease(QStringLiteral("downloads.example.net")).encode() << "invalidRelease";
         AppRelease otherApp = releaseOnServer();
         otherApp.bundleIdentifier = QStringLiteral("velmora-apple.Other");
         QTest::newRow("another application") << otherApp.encode() << "invalidRelease";

@@ -38,10 +38,12 @@ struct Fixture {
 
     ~Fixture() { store.reset(); }
 
-    AppUpdateStore &make(const QString &systemVersion = QStringLiteral("14.4.1"))
+    // The macOS feed's rules unless told otherwise.
+    AppUpdateStore &make(const QString &systemVersion = QStringLiteral("14.4.1"),
+                         const ReleaseFeed &feed = ReleaseFeed::forMacOS())
     {
         store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 currentBuild, systemVersion, sleep.function());
+                                                 currentBuild, systemVersion, sleep.function(), feed);
         return *store;
     }
 
@@ -72,7 +74,17 @@ struct Fixture {
     }
 };
 
+// validRelease() with a download link that ends in `suffix`.
+AppRelease releaseWithSuffix(qint64 build, const QString &suffix)
+{
+    AppRelease release = validRelease(build);
+    release.downloadURL = QStringLiteral("https://www.duvazuda.example/downloads/duvazuda-2.0") + suffix;
+    return release;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ReleaseFeed)
 
 class TestAppUpdateStore : public QObject {
     Q_OBJECT
@@ -118,6 +130,85 @@ private slots:
         row("failed keeps the release") << qint64(11) << "14.0" << "14.4.1" << true  << qint64(0)  << "failed"   << true  << false << true  << failedText;
         row("failed, never checked")    << qint64(0)  << "14.0" << "14.4.1" << false << qint64(0)  << "failed"   << false << false << false << failedText;
         // clang-format on
+    }
+
+    // The Linux feed never compares the minimum system version with the running system: a newer
+    // build is available whatever the two say, and the incompatible state never arises.
+    void linuxFeedNeverIncompatible_data()
+    {
+        QTest::addColumn<qint64>("build");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<bool>("available");
+
+        QTest::newRow("needs a newer macOS") << qint64(11) << "15.0"
+                                             << "14.4.1" << true;
+        QTest::newRow("minimum far beyond the system") << qint64(11) << "99.0"
+                                                       << "12.0.0" << true;
+        QTest::newRow("system version unknown") << qint64(11) << "14.0"
+                                                << "Debian" << true;
+        QTest::newRow("system version empty") << qint64(11) << "14.0"
+                                              << "" << true;
+        QTest::newRow("same build") << qint64(10) << "15.0"
+                                    << "14.4.1" << false;
+    }
+
+    void linuxFeedNeverIncompatible()
+    {
+        QFETCH(qint64, build);
+        QFETCH(QString, minimum);
+        QFETCH(QString, system);
+        QFETCH(bool, available);
+
+        Fixture f;
+        AppRelease release = releaseWithSuffix(build, QStringLiteral(".deb"));
+        release.minimumSystemVersion = minimum;
+        f.service->succeed(release);
+        AppUpdateStore &store = f.make(system, ReleaseFeed::forLinux());
+        QVERIFY(f.check(true));
+        QCOMPARE(store.latestRelease(), std::optional<AppRelease>(release));
+        QCOMPARE(store.errorMessage(), std::nullopt);
+        QCOMPARE(bool(store.availableUpdate()), available);
+        QCOMPARE(store.incompatibleUpdate(), std::nullopt);
+        QCOMPARE(store.shouldShowNotice(), available);
+        QCOMPARE(store.statusText(), available ? QStringLiteral("Version 2.0 is available.")
+                                               : QStringLiteral("You’re up to date."));
+    }
+
+    // A release is adopted, from a check or from the snapshot, only when its link names the kind of
+    // file of the store's own feed: a disk image on macOS, a Debian package on Linux.
+    void downloadSuffixFollowsTheFeed_data()
+    {
+        QTest::addColumn<ReleaseFeed>("feed");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("adopted");
+
+        QTest::newRow("macOS feed, disk image") << ReleaseFeed::forMacOS() << ".dmg" << true;
+        QTest::newRow("macOS feed, Debian package") << ReleaseFeed::forMacOS() << ".deb" << false;
+        QTest::newRow("Linux feed, Debian package") << ReleaseFeed::forLinux() << ".deb" << true;
+        QTest::newRow("Linux feed, disk image") << ReleaseFeed::forLinux() << ".dmg" << false;
+    }
+
+    void downloadSuffixFollowsTheFeed()
+    {
+        QFETCH(ReleaseFeed, feed);
+        QFETCH(QString, suffix);
+        QFETCH(bool, adopted);
+        const AppRelease release = releaseWithSuffix(11, suffix);
+
+        Fixture checked;
+        checked.service->succeed(release);
+        AppUpdateStore &store = checked.make(QStringLiteral("14.4.1"), feed);
+        QVERIFY(checked.check(true));
+        QCOMPARE(store.latestRelease().has_value(), adopted);
+        QCOMPARE(store.availableUpdate().has_value(), adopted);
+        QCOMPARE(store.errorMessage(), adopted ? std::nullopt : std::optional<QString>(failedText));
+
+        Fixture restored;
+        restored.storeSnapshot({{"release", release.toJson()}, {"lastCheckedAt", restored.secondsAgo(60)}});
+        AppUpdateStore &later = restored.make(QStringLiteral("14.4.1"), feed);
+        QCOMPARE(later.latestRelease().has_value(), adopted);
+        QCOMPARE(later.lastCheckedAt().has_value(), adopted);
     }
 
     void derivedValues()

@@ -33,6 +33,41 @@ class TestAppUpdatesView : public QObject {
     Q_OBJECT
 
 private slots:
+    // The instruction names the kind of download of the store's feed.
+    void installInstructionFollowsTheFeed_data()
+    {
+        QTest::addColumn<bool>("linuxFeed");
+        QTest::addColumn<QString>("instruction");
+        QTest::newRow("macOS feed") << false
+                                    << "Download the DMG, quit the app, then drag the new copy into "
+                                       "Applications and choose Replace.";
+        QTest::newRow("Linux feed")
+            << true << "Download the package, install it with your package manager, then restart the app.";
+    }
+
+    void installInstructionFollowsTheFeed()
+    {
+        QFETCH(bool, linuxFeed);
+        const ReleaseFeed feed = linuxFeed ? ReleaseFeed::forLinux() : ReleaseFeed::forMacOS();
+        UpdateStoreFixture fixture(feed);
+        // A newer build whose download is the feed's kind of file, offered for download.
+        AppRelease release = SettingsTest::release(UpdateStoreFixture::currentBuild + 1);
+        release.downloadURL.replace(QStringLiteral(".dmg"), feed.downloadSuffix);
+        fixture.service->succeed(release);
+        QVERIFY(fixture.check());
+        QCOMPARE(fixture.store->availableUpdate(), std::optional<AppRelease>(release));
+
+        AppUpdatesView view(fixture.store.get());
+        auto *label = child<QLabel>(&view, "updateInstruction");
+        QVERIFY(label);
+        QTEST(label->text(), "instruction");
+        QVERIFY(shown(&view, "download-app-update"));
+        if (linuxFeed) {
+            QVERIFY(!saveSnapshot(&view, QStringLiteral("updates-linux-feed")).isEmpty());
+            QVERIFY(!saveSnapshot(&view, QStringLiteral("updates-linux-feed"), true).isEmpty());
+        }
+    }
+
     // What the window says and offers in each situation (the view is not shown, so it starts no check).
     void states_data()
     {
