@@ -2,6 +2,7 @@
 
 #include "browser/ContentUnavailableView.h"
 #include "browser/ProjectListModel.h"
+#include "browser/ProjectListProxyModel.h"
 #include "browser/ProjectView.h"
 #include "browser/ProjectsBrowserView.h"
 #include "settings/ContactView.h"
@@ -147,9 +148,9 @@ void TestProjectsBrowser::listsInDisplayOrder()
     BrowserFixture f(
         {makeProject("Alpha"), makeProject("alpha 10"), makeProject("beta", true), makeProject("alpha 9")});
     QCOMPARE(names(f.browser->visibleProjects()), (QStringList{"beta", "Alpha", "alpha 9", "alpha 10"}));
-    auto *model = qobject_cast<ProjectListModel *>(f.list()->model());
+    auto *model = qobject_cast<ProjectListProxyModel *>(f.list()->model());
     QVERIFY(model);
-    QCOMPARE(names(model->projects()), names(f.browser->visibleProjects()));
+    QCOMPARE(names(model->visibleProjects()), names(f.browser->visibleProjects()));
 }
 
 void TestProjectsBrowser::searchFieldFiltersTheList()
