@@ -104,7 +104,7 @@ struct Fixture {
         settle();
     }
 
-    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::UTC);
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
     std::shared_ptr<Bench::ListFetching> fetching;
     std::shared_ptr<Bench::MemoryCaching> cache;
     std::unique_ptr<ProjectViewModel> model;
@@ -156,7 +156,9 @@ void refresh(int size, int repeat)
     // The project shown first (in progress, first by name).
     const qsizetype changed = 2;
     for (int r = 0; r < repeat; ++r) {
-        projects[changed].summary = QStringLiteral("Changed summary, pass %1.").arg(r);
+        // A new summary of the same length, so that the row keeps its height.
+        projects[changed].summary.replace(0, 9,
+                                          r % 2 ? QStringLiteral("A program") : QStringLiteral("A project"));
         fixture.fetching->list = projects;
         fixture.now = fixture.now.addDays(2);
         samples.push_back(fixture.timed([&] { QCoro::waitFor(fixture.model->refreshProjects({})); }));

@@ -73,6 +73,8 @@ ProjectsBrowserView::ProjectsBrowserView(ProjectViewModel *viewModel, AppUpdateS
     m_splitter->setStretchFactor(1, 1);
     // Dragging the divider stops at the sidebar's minimum width: only the sidebar command hides it.
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
 
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);

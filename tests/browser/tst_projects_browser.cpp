@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,8 @@ private slots:
     void keyboardSelectsAndOpensTheDetail();
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
+    void searchClearButtonIsNamedAndClears();
+    void sidebarHidesOnlyOnRequestAndComesBack();
     void updateNoticeFollowsTheStore();
     void snapshots_data();
     void snapshots();
@@ -581,6 +584,57 @@ void TestProjectsBrowser::interactiveChildrenAreNamed()
             unnamed.append(QString::fromLatin1(child->metaObject()->className()));
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
+void TestProjectsBrowser::searchClearButtonIsNamedAndClears()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    auto *clear = f.searchField()->findChild<QToolButton *>(QStringLiteral("searchClearButton"));
+    QVERIFY(clear);
+    QCOMPARE(clear->accessibleName(), QStringLiteral("Clear search"));
+    QTest::keyClicks(f.searchField(), QStringLiteral("orbit"));
+    QCOMPARE(f.browser->visibleProjects().size(), 1);
+    QTRY_VERIFY(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(f.browser->searchText(), QString());
+    QCOMPARE(f.browser->visibleProjects().size(), 5);
+}
+
+void TestProjectsBrowser::sidebarHidesOnlyOnRequestAndComesBack()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    auto *splitter = f.browser->findChild<QSplitter *>(QStringLiteral("browserSplitView"));
+    QWidget *sidebar = f.browser->findChild<QWidget *>(QStringLiteral("sidebar"));
+    QVERIFY(f.browser->isSidebarVisible());
+
+    // Dragging the divider to the edge stops at the sidebar's minimum width.
+    QVERIFY(!splitter->isCollapsible(0));
+    splitter->setSizes({0, f.browser->width()});
+    QCOMPARE(splitter->sizes().first(), ProjectsBrowserView::sidebarWidths(f.browser->width()).minimum);
+    QVERIFY(sidebar->isVisible());
+
+    // The command hides it; focus leaves it for the detail column.
+    f.select(QStringLiteral("Kest Beacon"));
+    f.list()->setFocus();
+    QSignalSpy changed(f.browser.get(), &ProjectsBrowserView::sidebarVisibleChanged);
+    f.browser->setSidebarVisible(false);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toBool(), false);
+    QVERIFY(!sidebar->isVisible());
+    QVERIFY(!f.browser->isSidebarVisible());
+    QVERIFY(f.browser->projectView()->isAncestorOf(QApplication::focusWidget()));
+    f.browser->setSidebarVisible(false);
+    QCOMPARE(changed.size(), 1);
+
+    // And brings it back, with the selection and the list's focus.
+    f.browser->setSidebarVisible(true);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(sidebar->isVisible());
+    QVERIFY(splitter->sizes().first() >= ProjectsBrowserView::sidebarWidths(f.browser->width()).minimum);
+    QCOMPARE(f.browser->selectedProject()->name, QStringLiteral("Kest Beacon"));
+    QCOMPARE(QApplication::focusWidget(), f.list());
 }
 
 void TestProjectsBrowser::updateNoticeFollowsTheStore()
