@@ -3,6 +3,7 @@
 // Shared by the benchmarks: generated project lists, in-memory stand-ins for the fetch and the cache,
 // and small statistics.
 
+#include "async/OneShotSignal.h"
 #include "projects/Project.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectFetching.h"
@@ -50,20 +51,44 @@ inline QList<Project> generatedProjects(int count)
     return projects;
 }
 
+// A fetch (or a save) that can be held until released, so that a benchmark can time one step of a
+// refresh alone.
+class Gate {
+public:
+    bool held = false;
+    QCoro::Task<void> pass(std::stop_token token)
+    {
+        if (held) {
+            const async::OneShotSignal signal = m_signal;
+            co_await signal.wait(token);
+        }
+    }
+    void release() { std::exchange(m_signal, async::OneShotSignal()).fire(); }
+
+private:
+    async::OneShotSignal m_signal;
+};
+
 class ListFetching : public ProjectFetching {
 public:
     QList<Project> list;
-    QCoro::Task<QList<Project>> loadProjects(std::stop_token) override { co_return list; }
+    Gate gate;
+    QCoro::Task<QList<Project>> loadProjects(std::stop_token token) override
+    {
+        co_await gate.pass(token);
+        co_return list;
+    }
 };
 
 class MemoryCaching : public ProjectCaching {
 public:
     std::optional<CachedProjects> stored;
+    Gate saveGate;
     QCoro::Task<std::optional<CachedProjects>> load(std::stop_token) override { co_return stored; }
-    QCoro::Task<void> save(CachedProjects cached, std::stop_token) override
+    QCoro::Task<void> save(CachedProjects cached, std::stop_token token) override
     {
+        co_await saveGate.pass(token);
         stored = std::move(cached);
-        co_return;
     }
 };
 

@@ -153,16 +153,25 @@ void refresh(int size, int repeat)
     Fixture fixture(projects);
     std::vector<double> samples;
     QRect area;
-    // The project shown first (in progress, first by name).
+    // A project shown near the top of the list.
     const qsizetype changed = 2;
+    fixture.fetching->gate.held = true;
+    fixture.cache->saveGate.held = true;
     for (int r = 0; r < repeat; ++r) {
         // A new summary of the same length, so that the row keeps its height.
         projects[changed].summary.replace(0, 9,
-                                          r % 2 ? QStringLiteral("A program") : QStringLiteral("A project"));
+                                          r % 2 ? QStringLiteral("A project") : QStringLiteral("A program"));
         fixture.fetching->list = projects;
         fixture.now = fixture.now.addDays(2);
-        samples.push_back(fixture.timed([&] { QCoro::waitFor(fixture.model->refreshProjects({})); }));
+        // The refresh starts (the status strip appears under the list) and waits for the fetch; the time
+        // runs from the fetched list's arrival until the list has repainted. Saving waits until after.
+        QCoro::Task<void> pass = fixture.model->refreshProjects({});
+        fixture.watch.reset();
+        fixture.settle();
+        samples.push_back(fixture.timed([&] { fixture.fetching->gate.release(); }));
         area = fixture.watch.area;
+        fixture.cache->saveGate.release();
+        QCoro::waitFor(std::move(pass));
     }
     std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  repainted %dx%d of %dx%d\n",
                 "refresh differing in one project", size, Bench::median(samples), Bench::worst(samples),

@@ -5,8 +5,10 @@
 #include <unicode/ucoleitr.h>
 #include <unicode/usearch.h>
 #include <unicode/uset.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
+#include <numeric>
 
 QLocale textOperationsLocale(const QLocale &locale)
 {
@@ -228,12 +230,12 @@ char16_t LocalizedSearch::simpleWeight(char16_t unit)
     return entry > 1 ? char16_t(entry & 0xFFFF) : 0;
 }
 
-void LocalizedSearch::appendWeights(const QString &text, std::vector<char16_t> &out,
-                                    std::vector<qsizetype> *starts)
+void LocalizedSearch::appendWeights(const QChar *text, qsizetype length, qsizetype offset,
+                                    std::vector<char16_t> &out, std::vector<qsizetype> *starts)
 {
     Collation &c = *m_collation;
     UErrorCode status = U_ZERO_ERROR;
-    ucol_setText(c.elements, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    ucol_setText(c.elements, reinterpret_cast<const UChar *>(text), int32_t(length), &status);
     while (U_SUCCESS(status)) {
         const int32_t before = ucol_getOffset(c.elements);
         const int32_t ce = ucol_next(c.elements, &status);
@@ -246,7 +248,7 @@ void LocalizedSearch::appendWeights(const QString &text, std::vector<char16_t> &
         if (starts) {
             // A weight is attributed to one character only when the iterator took exactly that one.
             const int32_t after = ucol_getOffset(c.elements);
-            starts->push_back(after == before + 1 ? before : -1);
+            starts->push_back(after == before + 1 ? offset + before : -1);
         }
     }
     ucol_setText(c.elements, nullptr, 0, &status);
@@ -257,30 +259,55 @@ LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
     PreparedText prepared;
     if (!m_collation->elements)
         return prepared;
-    prepared.primaries.reserve(size_t(text.size()));
-    bool alone = true;
-    for (const QChar ch : text) {
-        const char16_t weight = simpleWeight(ch.unicode());
-        if (!weight) {
-            alone = false;
-            break;
+    std::vector<char16_t> &primaries = prepared.primaries;
+    primaries.reserve(size_t(text.size()));
+    // Characters that collate alone give their one weight. Between them, each run of other characters
+    // is given to the collator on its own: nothing collates across the edge of such a run, as long as
+    // it does not start with a combining character (which could reorder with the character before it),
+    // so such a run takes that character along.
+    std::vector<qsizetype> starts; // per weight, its character, or -1 (filled once a run occurs)
+    bool runs = false;
+    const qsizetype length = text.size();
+    const QChar *chars = text.constData();
+    for (qsizetype i = 0; i < length;) {
+        if (const char16_t weight = simpleWeight(chars[i].unicode())) {
+            primaries.push_back(weight);
+            if (runs)
+                starts.push_back(i);
+            ++i;
+            continue;
         }
-        prepared.primaries.push_back(weight);
+        if (!runs) {
+            runs = true;
+            starts.resize(primaries.size());
+            std::iota(starts.begin(), starts.end(), qsizetype(0));
+        }
+        qsizetype from = i;
+        UChar32 first = 0;
+        U16_GET(reinterpret_cast<const UChar *>(chars), 0, from, length, first);
+        if (from > 0 && u_getIntPropertyValue(first, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0 &&
+            !primaries.empty() && starts.back() == from - 1) {
+            --from; // the character before collated alone: give it one weight back
+            primaries.pop_back();
+            starts.pop_back();
+        }
+        qsizetype to = i + 1;
+        while (to < length && !simpleWeight(chars[to].unicode()))
+            ++to;
+        appendWeights(chars + from, to - from, from, primaries, &starts);
+        i = to;
     }
-    if (alone)
+    if (!runs)
         return prepared;
 
-    prepared.primaries.clear();
-    std::vector<qsizetype> starts;
-    appendWeights(text, prepared.primaries, &starts);
-    prepared.clean.resize(prepared.primaries.size());
+    prepared.clean.resize(primaries.size());
     const auto aloneAt = [&](qsizetype i) {
-        return i < 0 || i >= text.size() || simpleWeight(text[i].unicode());
+        return i < 0 || i >= length || simpleWeight(chars[i].unicode());
     };
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const qsizetype at = starts[i];
-        prepared.clean[i] = at >= 0 && simpleWeight(text[at].unicode()) == prepared.primaries[i] &&
-                            aloneAt(at - 1) && aloneAt(at + 1);
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype at = starts[k];
+        prepared.clean[k] = at >= 0 && simpleWeight(chars[at].unicode()) == primaries[k] && aloneAt(at - 1) &&
+                            aloneAt(at + 1);
     }
     return prepared;
 }
@@ -289,7 +316,7 @@ LocalizedSearch::PreparedPattern LocalizedSearch::preparePattern(const QString &
 {
     PreparedPattern prepared{pattern, {}};
     if (m_collation->elements && !pattern.isEmpty())
-        appendWeights(pattern, prepared.primaries, nullptr);
+        appendWeights(pattern.constData(), pattern.size(), 0, prepared.primaries, nullptr);
     return prepared;
 }
 

@@ -101,7 +101,10 @@ public:
 private:
     // The one weight of a character that collates alone, or 0.
     char16_t simpleWeight(char16_t c);
-    void appendWeights(const QString &text, std::vector<char16_t> &out, std::vector<qsizetype> *ends);
+    // Appends the weights of `length` characters; `starts` gets, per weight, offset + the position of
+    // the one character it comes from, or -1.
+    void appendWeights(const QChar *text, qsizetype length, qsizetype offset, std::vector<char16_t> &out,
+                       std::vector<qsizetype> *starts);
 
     struct Collation;
     std::unique_ptr<Collation> m_collation;
