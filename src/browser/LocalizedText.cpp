@@ -51,9 +51,15 @@ struct LocalizedContainment::Searcher {
     }
 };
 
-LocalizedContainment::LocalizedContainment(const QLocale &locale) : m_searcher(std::make_unique<Searcher>())
+LocalizedContainment::LocalizedContainment(const QLocale &locale)
+    : m_searcher(std::make_unique<Searcher>()), m_locale(textOperationsLocale(locale))
 {
-    const QByteArray name = textOperationsLocale(locale).name().toUtf8();
+}
+
+void LocalizedContainment::open()
+{
+    m_opened = true;
+    const QByteArray name = m_locale.name().toUtf8();
     UErrorCode status = U_ZERO_ERROR;
     m_searcher->collator = ucol_open(name.constData(), &status);
     if (U_FAILURE(status)) {
@@ -75,6 +81,8 @@ bool LocalizedContainment::contains(const QString &text, const QString &pattern)
         return true;
     if (text.isEmpty())
         return false;
+    if (!m_opened)
+        open();
     Searcher &s = *m_searcher;
     if (!s.collator)
         return text.contains(pattern, Qt::CaseInsensitive);
@@ -139,10 +147,19 @@ struct LocalizedSearch::Collation {
 };
 
 LocalizedSearch::LocalizedSearch(const QLocale &locale)
-    : m_collation(std::make_unique<Collation>()), m_exact(locale)
+    : m_locale(textOperationsLocale(locale)), m_exact(locale)
 {
+}
+
+// Opened on first use: the collator and its element iterator take several milliseconds to set up,
+// which a browser that is never searched should not pay for.
+LocalizedSearch::Collation &LocalizedSearch::collation()
+{
+    if (m_collation)
+        return *m_collation;
+    m_collation = std::make_unique<Collation>();
     // The same collator as LocalizedContainment's, so that both see the same collation elements.
-    const QByteArray name = textOperationsLocale(locale).name().toUtf8();
+    const QByteArray name = m_locale.name().toUtf8();
     UErrorCode status = U_ZERO_ERROR;
     Collation &c = *m_collation;
     c.collator = ucol_open(name.constData(), &status);
@@ -152,7 +169,7 @@ LocalizedSearch::LocalizedSearch(const QLocale &locale)
     }
     if (U_FAILURE(status)) {
         c.collator = nullptr;
-        return;
+        return c;
     }
     ucol_setStrength(c.collator, UCOL_PRIMARY);
     if (ucol_getAttribute(c.collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_SHIFTED)
@@ -160,18 +177,19 @@ LocalizedSearch::LocalizedSearch(const QLocale &locale)
     if (U_FAILURE(status)) {
         ucol_close(c.collator);
         c.collator = nullptr;
-        return;
+        return c;
     }
     c.elements = ucol_openElements(c.collator, nullptr, 0, &status);
     if (U_FAILURE(status))
         c.elements = nullptr;
+    return c;
 }
 
 LocalizedSearch::~LocalizedSearch() = default;
 
 char16_t LocalizedSearch::simpleWeight(char16_t unit)
 {
-    Collation &c = *m_collation;
+    Collation &c = collation();
     if (!c.elements)
         return 0;
     if (c.weights.empty()) {
@@ -233,7 +251,7 @@ char16_t LocalizedSearch::simpleWeight(char16_t unit)
 void LocalizedSearch::appendWeights(const QChar *text, qsizetype length, qsizetype offset,
                                     std::vector<char16_t> &out, std::vector<qsizetype> *starts)
 {
-    Collation &c = *m_collation;
+    Collation &c = collation();
     UErrorCode status = U_ZERO_ERROR;
     ucol_setText(c.elements, reinterpret_cast<const UChar *>(text), int32_t(length), &status);
     while (U_SUCCESS(status)) {
@@ -257,7 +275,7 @@ void LocalizedSearch::appendWeights(const QChar *text, qsizetype length, qsizety
 LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
 {
     PreparedText prepared;
-    if (!m_collation->elements)
+    if (!collation().elements)
         return prepared;
     std::vector<char16_t> &primaries = prepared.primaries;
     primaries.reserve(size_t(text.size()));
@@ -315,7 +333,7 @@ LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
 LocalizedSearch::PreparedPattern LocalizedSearch::preparePattern(const QString &pattern)
 {
     PreparedPattern prepared{pattern, {}};
-    if (m_collation->elements && !pattern.isEmpty())
+    if (!pattern.isEmpty() && collation().elements)
         appendWeights(pattern.constData(), pattern.size(), 0, prepared.primaries, nullptr);
     return prepared;
 }

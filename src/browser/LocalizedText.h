@@ -46,8 +46,12 @@ public:
     bool contains(const QString &text, const QString &pattern);
 
 private:
+    void open();
+
     struct Searcher;
     std::unique_ptr<Searcher> m_searcher;
+    QLocale m_locale;
+    bool m_opened = false;
 };
 
 // Containment tests over many texts prepared once, with exactly the answers of LocalizedContainment.
@@ -107,6 +111,9 @@ private:
                        std::vector<qsizetype> *starts);
 
     struct Collation;
+    Collation &collation();
+
+    QLocale m_locale;
     std::unique_ptr<Collation> m_collation;
     LocalizedContainment m_exact;
 };

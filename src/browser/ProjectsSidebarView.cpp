@@ -128,18 +128,23 @@ QWidget *ProjectsSidebarView::buildSearchRow()
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(tr("Search projects"));
     m_searchField->setAccessibleName(tr("Search projects"));
-    m_searchField->setClearButtonEnabled(true);
-    // The clear button is Qt's own; it is named like every other control.
-    if (auto *clear = m_searchField->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(tr("Clear search"));
-        clear->setToolTip(tr("Clear search"));
-        for (QObject *object : clear->associatedObjects()) {
-            if (auto *button = qobject_cast<QToolButton *>(object)) {
-                button->setObjectName(QStringLiteral("searchClearButton"));
-                button->setAccessibleName(tr("Clear search"));
-            }
+    // The clear button: our own symbol rather than Qt's, whose look-up in the desktop's icon theme
+    // costs several milliseconds at start-up; shown only while there is text, named like every control.
+    auto *clear = m_searchField->addAction(symbolIcon(QStringLiteral("xmark"), Foreground::secondary),
+                                           QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearchAction"));
+    clear->setText(tr("Clear search"));
+    clear->setToolTip(tr("Clear search"));
+    clear->setVisible(false);
+    for (QObject *object : clear->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(object)) {
+            button->setObjectName(QStringLiteral("searchClearButton"));
+            button->setAccessibleName(tr("Clear search"));
         }
     }
+    connect(clear, &QAction::triggered, m_searchField, &QLineEdit::clear);
+    connect(m_searchField, &QLineEdit::textChanged, clear,
+            [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass"), Foreground::secondary),
                              QLineEdit::LeadingPosition);
     m_searchField->setFont(Theme::font(TextStyle::body));
