@@ -9,6 +9,7 @@
 // (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
 //   bench_browser [--sizes 10000,100000] [--repeat N]
 #include "BenchSupport.h"
+#include "browser/ProjectListModel.h"
 #include "browser/ProjectsBrowserView.h"
 #include "projects/Endpoints.h"
 #include "projects/ProjectViewModel.h"
@@ -34,12 +35,15 @@ class PaintWatch : public QObject {
 public:
     bool painted = false;
     QRect area;
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE_PAINTS");
 
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             painted = true;
             area = area.united(static_cast<QPaintEvent *>(event)->rect());
+            if (trace)
+                std::printf("  painted %d,%d %dx%d\n", area.x(), area.y(), area.width(), area.height());
         }
         return false;
     }
@@ -74,10 +78,23 @@ struct Fixture {
             QCoreApplication::processEvents();
     }
 
+    // Runs the event loop until nothing more is painted (a list lays out its rows in batches, one
+    // batch per round), so that a timed action starts from a list at rest.
+    void settleIdle()
+    {
+        for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 5000; ++rounds) {
+            watch.painted = false;
+            QCoreApplication::processEvents();
+            quiet = watch.painted ? 0 : quiet + 1;
+        }
+    }
+
     double timed(const std::function<void()> &action)
     {
-        settle();
+        settleIdle();
         watch.reset();
+        if (watch.trace)
+            std::printf("  timed action\n");
         QElapsedTimer timer;
         timer.start();
         action();
@@ -153,8 +170,11 @@ void refresh(int size, int repeat)
     Fixture fixture(projects);
     std::vector<double> samples;
     QRect area;
-    // A project shown near the top of the list.
-    const qsizetype changed = 2;
+    // The project shown in the list's second row.
+    const QUuid shown = fixture.list->model()->index(1, 0).data(ProjectListModel::ProjectIDRole).toUuid();
+    qsizetype changed = 0;
+    while (changed < projects.size() && projects[changed].id != shown)
+        ++changed;
     fixture.fetching->gate.held = true;
     fixture.cache->saveGate.held = true;
     for (int r = 0; r < repeat; ++r) {

@@ -37,6 +37,14 @@ public:
     std::function<void()> onReturn;
 
 protected:
+    // A list view lays out all its rows again after any change of data, as row heights might change.
+    // Here the delegate asks for that itself when a changed row's height changes (sizeHintChanged), so a
+    // changed project only repaints its row.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles) override
+    {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
     {
         const QModelIndex current = currentIndex();

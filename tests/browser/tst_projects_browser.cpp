@@ -695,6 +695,8 @@ void TestProjectsBrowser::snapshots()
         f.browser->presentContact();
         QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-contact"), dark).isEmpty());
         f.browser->dismissContact();
+        f.browser->setSearchText(QStringLiteral("swift"));
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-search"), dark).isEmpty());
         f.browser->setSearchText(QStringLiteral("kotlin multiplatform"));
         QVERIFY(
             !BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-no-results"), dark).isEmpty());
