@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -121,6 +122,7 @@ private slots:
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
     void searchClearButtonIsNamedAndClears();
+    void changedProjectRepaintsItsRowOnly();
     void sidebarHidesOnlyOnRequestAndComesBack();
     void updateNoticeFollowsTheStore();
     void snapshots_data();
@@ -599,6 +601,57 @@ void TestProjectsBrowser::searchClearButtonIsNamedAndClears()
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(f.browser->searchText(), QString());
     QCOMPARE(f.browser->visibleProjects().size(), 5);
+}
+
+namespace {
+
+// The area of a widget painted since the last take().
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(m_region, QRegion()); }
+    QRegion region() const { return m_region; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion m_region;
+};
+
+} // namespace
+
+void TestProjectsBrowser::changedProjectRepaintsItsRowOnly()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    QWidget *viewport = f.list()->viewport();
+    PaintedArea painted(viewport);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    painted.take();
+
+    // The list model receives the list again with one summary changed to another of the same length.
+    auto *visible = qobject_cast<ProjectListProxyModel *>(f.list()->model());
+    auto *model = qobject_cast<ProjectListModel *>(visible->sourceModel());
+    QList<Project> projects = f.model.model->projects();
+    const QModelIndex second = visible->index(1, 0);
+    const QUuid id = second.data(ProjectListModel::ProjectIDRole).toUuid();
+    const auto changed =
+        std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.id == id; });
+    changed->summary[0] = changed->summary[0] == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('X');
+    model->setProjects(projects);
+    QCOMPARE(f.browser->visibleProjects()[1].summary, changed->summary);
+
+    QTRY_VERIFY(!painted.region().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(painted.region().boundingRect(), f.list()->visualRect(second));
 }
 
 void TestProjectsBrowser::sidebarHidesOnlyOnRequestAndComesBack()
