@@ -189,6 +189,14 @@ LocalizedSearch::~LocalizedSearch() = default;
 
 char16_t LocalizedSearch::simpleWeight(char16_t unit)
 {
+    if (m_collation && !m_collation->weights.empty()) {
+        // The common case, kept short: a character already looked up.
+        const uint32_t entry = m_collation->weights[unit];
+        if (entry > 1)
+            return char16_t(entry & 0xFFFF);
+        if (entry == 1)
+            return 0;
+    }
     Collation &c = collation();
     if (!c.elements)
         return 0;

@@ -9,6 +9,8 @@
 ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale)
     : QAbstractListModel(parent), m_viewModel(viewModel), m_comparator(locale), m_search(locale)
 {
+    m_preparation.setSingleShot(true);
+    connect(&m_preparation, &QTimer::timeout, this, &ProjectListModel::prepareSomeTexts);
     if (m_viewModel) {
         connect(m_viewModel, &ProjectViewModel::projectsChanged, this,
                 [this] { setProjects(m_viewModel->projects()); });
@@ -27,8 +29,22 @@ void ProjectListModel::reindex(int from)
         m_rowByID.insert(m_rows[size_t(row)].project.id, row);
 }
 
+void ProjectListModel::prepareSomeTexts()
+{
+    constexpr int rowsPerStep = 1000;
+    const int end = std::min(int(m_rows.size()), m_preparedUpTo + rowsPerStep);
+    for (; m_preparedUpTo < end; ++m_preparedUpTo)
+        preparedTextAt(m_preparedUpTo);
+    if (m_preparedUpTo < int(m_rows.size()))
+        m_preparation.start(0);
+}
+
 void ProjectListModel::setProjects(const QList<Project> &projects)
 {
+    // Well after the list is on screen, and again from the top, as rows may have come or moved.
+    m_preparedUpTo = 0;
+    m_preparation.start(500);
+
     QHash<QUuid, int> target;
     target.reserve(projects.size());
     bool duplicates = false;

@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <optional>
@@ -18,7 +19,8 @@ class ProjectViewModel;
 // insertions, moves and changed data, matched by project id: a refresh that brings the same list
 // changes nothing, and one changed project changes one row. Each row keeps what ordering and searching
 // need, computed when the project enters the model (or changes): the sort key of its name and a serial
-// number that identifies the row for as long as it exists. Main thread only.
+// number that identifies the row for as long as it exists. The searchable texts are prepared on first
+// search, or shortly after a list arrives, in small steps between events. Main thread only.
 class ProjectListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -61,6 +63,9 @@ private:
     };
     Row makeRow(const Project &project);
     void reindex(int from);
+    // Prepares the searchable texts a few rows at a time while the application is idle, so that the
+    // first search does not pay for it.
+    void prepareSomeTexts();
 
     QPointer<ProjectViewModel> m_viewModel;
     LocalizedComparator m_comparator;
@@ -68,4 +73,6 @@ private:
     std::vector<Row> m_rows;
     QHash<QUuid, int> m_rowByID;
     quint64 m_nextSerial = 1;
+    QTimer m_preparation;
+    int m_preparedUpTo = 0;
 };

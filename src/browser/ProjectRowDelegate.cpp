@@ -22,7 +22,7 @@ ProjectRowDelegate::ProjectRowDelegate(QListView *view) : QStyledItemDelegate(vi
 {
     if (QAbstractItemModel *model = view->model()) {
         connect(model, &QAbstractItemModel::dataChanged, this, &ProjectRowDelegate::forgetChanged);
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_heights.clear(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_heightsByWidth.clear(); });
     }
 }
 
@@ -37,19 +37,28 @@ int ProjectRowDelegate::measure(const QModelIndex &index, int width) const
     return ProjectRowView::rowHeight(contentAt(index), width) + 2;
 }
 
+QHash<QUuid, int> &ProjectRowDelegate::heightsFor(int width) const
+{
+    constexpr qsizetype widthsKept = 3;
+    if (m_recentWidths.isEmpty() || m_recentWidths.first() != width) {
+        m_recentWidths.removeAll(width);
+        m_recentWidths.prepend(width);
+        while (m_recentWidths.size() > widthsKept)
+            m_heightsByWidth.remove(m_recentWidths.takeLast());
+    }
+    return m_heightsByWidth[width];
+}
+
 QSize ProjectRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     if (!index.isValid())
         return {};
     const int width = contentWidth();
-    if (width != m_heightsWidth) {
-        m_heights.clear();
-        m_heightsWidth = width;
-    }
+    QHash<QUuid, int> &heights = heightsFor(width);
     const QUuid id = index.data(ProjectListModel::ProjectIDRole).toUuid();
-    auto cached = m_heights.constFind(id);
-    if (cached == m_heights.constEnd())
-        cached = m_heights.insert(id, measure(index, width));
+    auto cached = heights.constFind(id);
+    if (cached == heights.constEnd())
+        cached = heights.insert(id, measure(index, width));
     return QSize(width + 2 * rowInset, *cached);
 }
 
@@ -57,10 +66,19 @@ void ProjectRowDelegate::forgetChanged(const QModelIndex &topLeft, const QModelI
 {
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QModelIndex index = topLeft.sibling(row, 0);
-        const auto cached = m_heights.find(index.data(ProjectListModel::ProjectIDRole).toUuid());
-        if (cached == m_heights.end())
+        const QUuid id = index.data(ProjectListModel::ProjectIDRole).toUuid();
+        // Other widths measure again when they come back.
+        for (auto it = m_heightsByWidth.begin(); it != m_heightsByWidth.end(); ++it) {
+            if (m_recentWidths.isEmpty() || it.key() != m_recentWidths.first())
+                it->remove(id);
+        }
+        if (m_recentWidths.isEmpty())
             continue;
-        const int height = measure(index, m_heightsWidth);
+        QHash<QUuid, int> &heights = m_heightsByWidth[m_recentWidths.first()];
+        const auto cached = heights.find(id);
+        if (cached == heights.end())
+            continue;
+        const int height = measure(index, m_recentWidths.first());
         if (height != *cached) {
             *cached = height;
             emit sizeHintChanged(index); // the rows below move

@@ -27,10 +27,13 @@ public:
 
 private:
     int contentWidth() const;
+    QHash<QUuid, int> &heightsFor(int width) const;
     int measure(const QModelIndex &index, int width) const;
     void forgetChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     QListView *m_view;
-    mutable QHash<QUuid, int> m_heights;
-    mutable int m_heightsWidth = -1;
+    // Heights by project, for the current width and the few widths before it (a scroll bar that comes
+    // and goes with a search changes the width back and forth).
+    mutable QHash<int, QHash<QUuid, int>> m_heightsByWidth;
+    mutable QList<int> m_recentWidths;
 };
