@@ -133,6 +133,11 @@ struct Fixture {
 
 void report(const char *what, int size, const std::vector<double> &samples)
 {
+    if (qEnvironmentVariableIsSet("BENCH_SAMPLES")) {
+        for (const double sample : samples)
+            std::printf(" %.1f", sample);
+        std::printf("\n");
+    }
     std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  (%zu presses)\n", what, size,
                 Bench::median(samples), Bench::worst(samples), samples.size());
     std::fflush(stdout);
