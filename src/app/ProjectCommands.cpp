@@ -1,6 +1,7 @@
 #include "app/ProjectCommands.h"
 
 #include "app/RootView.h"
+#include "browser/ProjectsBrowserView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,8 @@ ProjectCommands::ProjectCommands(QObject *parent)
     : QObject(parent), m_watchDemo(new QAction(tr("Watch Demo"), this)),
       m_openProject(new QAction(tr("Open Project"), this)),
       m_inProgressOnly(new QAction(tr("In Progress Only"), this)),
-      m_contact(new QAction(tr("Contact Velmora…"), this))
+      m_contact(new QAction(tr("Contact Velmora…"), this)),
+      m_toggleSidebar(new QAction(tr("Hide Sidebar"), this))
 {
     m_watchDemo->setObjectName(QStringLiteral("watchDemoCommand"));
     m_openProject->setObjectName(QStringLiteral("openProjectCommand"));
@@ -22,6 +24,16 @@ ProjectCommands::ProjectCommands(QObject *parent)
     m_contact->setObjectName(QStringLiteral("contactCommand"));
     // Qt's Ctrl is the Command key on macOS.
     m_contact->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    m_toggleSidebar->setObjectName(QStringLiteral("toggleSidebarCommand"));
+#ifdef Q_OS_MACOS
+    m_toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S)); // Control-Command-S
+#else
+    m_toggleSidebar->setShortcut(QKeySequence(Qt::Key_F9));
+#endif
+    connect(m_toggleSidebar, &QAction::triggered, this, [this] {
+        if (ProjectsBrowserView *browser = focusedBrowser())
+            browser->setSidebarVisible(!browser->isSidebarVisible());
+    });
 
     // Each item calls a copy of the member it runs: running it makes the browser publish a new bundle.
     connect(m_watchDemo, &QAction::triggered, this, [this] {
@@ -67,6 +79,20 @@ QMenu *ProjectCommands::createMenu(QWidget *parent)
     // The filter can change without a new bundle being published; read it again before showing.
     connect(menu, &QMenu::aboutToShow, this, &ProjectCommands::refresh);
     return menu;
+}
+
+QMenu *ProjectCommands::createViewMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(tr("&View"), parent);
+    menu->setObjectName(QStringLiteral("viewMenu"));
+    menu->addAction(m_toggleSidebar);
+    connect(menu, &QMenu::aboutToShow, this, &ProjectCommands::refresh);
+    return menu;
+}
+
+ProjectsBrowserView *ProjectCommands::focusedBrowser() const
+{
+    return m_rootView ? m_rootView->browserView() : nullptr;
 }
 
 void ProjectCommands::setBrowserActions(std::optional<ProjectBrowserActions> actions)
@@ -126,4 +152,16 @@ void ProjectCommands::updateItems()
     m_inProgressOnly->setEnabled(published && bool(m_actions->setCurrentOnly));
     m_inProgressOnly->setChecked(published && m_actions->currentOnly && m_actions->currentOnly());
     m_contact->setEnabled(published && bool(m_actions->contact));
+
+    ProjectsBrowserView *browser = focusedBrowser();
+    if (browser != m_followedBrowser) {
+        disconnect(m_sidebarConnection);
+        m_followedBrowser = browser;
+        if (browser)
+            m_sidebarConnection = connect(browser, &ProjectsBrowserView::sidebarVisibleChanged, this,
+                                          &ProjectCommands::updateItems);
+    }
+    m_toggleSidebar->setEnabled(published && browser);
+    m_toggleSidebar->setText(!browser || browser->isSidebarVisible() ? tr("Hide Sidebar")
+                                                                     : tr("Show Sidebar"));
 }

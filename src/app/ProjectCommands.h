@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class ProjectsBrowserView;
 class QAction;
 class QMenu;
 class QWidget;
@@ -19,6 +20,9 @@ class RootView;
 // (a check item bound to the browser's filter), "Contact Velmora…" (Ctrl+Shift+K; Command-Shift-K on
 // macOS). When no main window has the focus, or its browser publishes nothing (launch animation, demo
 // overlay or contact panel shown, onboarding), every item is disabled and the check item shows off.
+//
+// The "View" menu's "Hide Sidebar" / "Show Sidebar" (F9 on Linux, Control-Command-S on macOS) hides or
+// shows the sidebar of the same browser, under the same conditions.
 class ProjectCommands : public QObject {
     Q_OBJECT
 
@@ -29,9 +33,12 @@ public:
     QAction *openProjectAction() const { return m_openProject; }
     QAction *inProgressOnlyAction() const { return m_inProgressOnly; }
     QAction *contactAction() const { return m_contact; }
+    QAction *toggleSidebarAction() const { return m_toggleSidebar; }
 
     // A new "Projects" menu holding the four items (one per menu bar; the items are shared).
     QMenu *createMenu(QWidget *parent = nullptr);
+    // A new "View" menu holding the sidebar item.
+    QMenu *createViewMenu(QWidget *parent = nullptr);
 
     // The bundle the items act on now.
     std::optional<ProjectBrowserActions> browserActions() const { return m_actions; }
@@ -49,11 +56,15 @@ private:
     // Reads the focused root view's bundle again (a bundle set directly stays) and updates the items.
     void refresh();
     void updateItems();
+    ProjectsBrowserView *focusedBrowser() const;
 
     QAction *m_watchDemo;
     QAction *m_openProject;
     QAction *m_inProgressOnly;
     QAction *m_contact;
+    QAction *m_toggleSidebar;
+    QPointer<ProjectsBrowserView> m_followedBrowser;
+    QMetaObject::Connection m_sidebarConnection;
     std::optional<ProjectBrowserActions> m_actions;
     QPointer<RootView> m_rootView;
     QList<QMetaObject::Connection> m_rootViewConnections;

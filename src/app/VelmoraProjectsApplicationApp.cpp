@@ -243,6 +243,7 @@ void VelmoraProjectsApplicationApp::installMenus(QMenuBar *menuBar)
     file->addAction(m_closeWindow);
     file->addAction(m_quit);
 
+    menuBar->addMenu(m_projectCommands->createViewMenu(menuBar));
     menuBar->addMenu(m_projectCommands->createMenu(menuBar));
 
     auto *help = menuBar->addMenu(tr("&Help"));

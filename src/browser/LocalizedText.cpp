@@ -1,7 +1,14 @@
 #include "browser/LocalizedText.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/usearch.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <numeric>
 
 QLocale textOperationsLocale(const QLocale &locale)
 {
@@ -44,9 +51,15 @@ struct LocalizedContainment::Searcher {
     }
 };
 
-LocalizedContainment::LocalizedContainment(const QLocale &locale) : m_searcher(std::make_unique<Searcher>())
+LocalizedContainment::LocalizedContainment(const QLocale &locale)
+    : m_searcher(std::make_unique<Searcher>()), m_locale(textOperationsLocale(locale))
 {
-    const QByteArray name = textOperationsLocale(locale).name().toUtf8();
+}
+
+void LocalizedContainment::open()
+{
+    m_opened = true;
+    const QByteArray name = m_locale.name().toUtf8();
     UErrorCode status = U_ZERO_ERROR;
     m_searcher->collator = ucol_open(name.constData(), &status);
     if (U_FAILURE(status)) {
@@ -68,6 +81,8 @@ bool LocalizedContainment::contains(const QString &text, const QString &pattern)
         return true;
     if (text.isEmpty())
         return false;
+    if (!m_opened)
+        open();
     Searcher &s = *m_searcher;
     if (!s.collator)
         return text.contains(pattern, Qt::CaseInsensitive);
@@ -101,4 +116,286 @@ bool LocalizedContainment::contains(const QString &text, const QString &pattern)
     }
     const int32_t position = usearch_first(s.search, &status);
     return U_SUCCESS(status) && position != USEARCH_DONE;
+}
+
+// --- LocalizedSearch
+
+struct LocalizedSearch::Collation {
+    UCollator *collator = nullptr;
+    UCollationElements *elements = nullptr;
+    // By UTF-16 code unit: 0 not looked up yet, 1 does not collate alone, otherwise 0x10000 | weight.
+    std::vector<uint32_t> weights;
+    // Code units that take part in a contraction or a context (prefix) of the collator.
+    std::vector<bool> contracting;
+    // Under "alternate shifted" (some locales), weights up to this are ignored like combining marks.
+    uint32_t variableTop = 0;
+
+    // The primary weight the search compares for a collation element, or 0 when it ignores it.
+    char16_t primaryOf(int32_t ce) const
+    {
+        const auto primary = char16_t(ucol_primaryOrder(ce));
+        return primary && uint32_t(ce) < variableTop ? 0 : primary;
+    }
+
+    ~Collation()
+    {
+        if (elements)
+            ucol_closeElements(elements);
+        if (collator)
+            ucol_close(collator);
+    }
+};
+
+LocalizedSearch::LocalizedSearch(const QLocale &locale)
+    : m_locale(textOperationsLocale(locale)), m_exact(locale)
+{
+}
+
+// Opened on first use: the collator and its element iterator take several milliseconds to set up,
+// which a browser that is never searched should not pay for.
+LocalizedSearch::Collation &LocalizedSearch::collation()
+{
+    if (m_collation)
+        return *m_collation;
+    m_collation = std::make_unique<Collation>();
+    // The same collator as LocalizedContainment's, so that both see the same collation elements.
+    const QByteArray name = m_locale.name().toUtf8();
+    UErrorCode status = U_ZERO_ERROR;
+    Collation &c = *m_collation;
+    c.collator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        c.collator = ucol_open("en_US", &status);
+    }
+    if (U_FAILURE(status)) {
+        c.collator = nullptr;
+        return c;
+    }
+    ucol_setStrength(c.collator, UCOL_PRIMARY);
+    if (ucol_getAttribute(c.collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_SHIFTED)
+        c.variableTop = ucol_getVariableTop(c.collator, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(c.collator);
+        c.collator = nullptr;
+        return c;
+    }
+    c.elements = ucol_openElements(c.collator, nullptr, 0, &status);
+    if (U_FAILURE(status))
+        c.elements = nullptr;
+    return c;
+}
+
+LocalizedSearch::~LocalizedSearch() = default;
+
+char16_t LocalizedSearch::simpleWeight(char16_t unit)
+{
+    if (m_collation && !m_collation->weights.empty()) {
+        // The common case, kept short: a character already looked up.
+        const uint32_t entry = m_collation->weights[unit];
+        if (entry > 1)
+            return char16_t(entry & 0xFFFF);
+        if (entry == 1)
+            return 0;
+    }
+    Collation &c = collation();
+    if (!c.elements)
+        return 0;
+    if (c.weights.empty()) {
+        c.weights.assign(0x10000, 0);
+        c.contracting.assign(0x10000, false);
+        UErrorCode status = U_ZERO_ERROR;
+        USet *contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(c.collator, contractions, nullptr, true, &status);
+        std::vector<UChar> buffer(64);
+        for (int32_t i = 0, count = uset_getItemCount(contractions); i < count && U_SUCCESS(status); ++i) {
+            UChar32 start = 0, end = 0;
+            int32_t length =
+                uset_getItem(contractions, i, &start, &end, buffer.data(), int32_t(buffer.size()), &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                status = U_ZERO_ERROR;
+                buffer.resize(size_t(length) + 1);
+                length = uset_getItem(contractions, i, &start, &end, buffer.data(), int32_t(buffer.size()),
+                                      &status);
+            }
+            if (length > 0) {
+                for (int32_t k = 0; k < length; ++k)
+                    c.contracting[buffer[size_t(k)]] = true;
+            } else {
+                for (UChar32 cp = start; cp <= end && cp <= 0xFFFF; ++cp)
+                    c.contracting[size_t(cp)] = true;
+            }
+        }
+        uset_close(contractions);
+        if (U_FAILURE(status))
+            c.contracting.assign(0x10000, true); // nothing is known to collate alone
+    }
+    uint32_t &entry = c.weights[unit];
+    if (entry == 0) {
+        entry = 1;
+        const UChar32 cp = unit;
+        if (!U16_IS_SURROGATE(unit) && !c.contracting[unit] &&
+            u_getIntPropertyValue(cp, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
+            u_getCombiningClass(cp) == 0 &&
+            u_getIntPropertyValue(cp, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) == 0) {
+            UErrorCode status = U_ZERO_ERROR;
+            const UChar text[1] = {unit};
+            ucol_setText(c.elements, text, 1, &status);
+            int weights = 0;
+            char16_t weight = 0;
+            for (int32_t ce = ucol_next(c.elements, &status); U_SUCCESS(status) && ce != UCOL_NULLORDER;
+                 ce = ucol_next(c.elements, &status)) {
+                if (const char16_t primary = c.primaryOf(ce)) {
+                    ++weights;
+                    weight = primary;
+                }
+            }
+            if (U_SUCCESS(status) && weights == 1)
+                entry = 0x10000u | weight;
+        }
+    }
+    return entry > 1 ? char16_t(entry & 0xFFFF) : 0;
+}
+
+void LocalizedSearch::appendWeights(const QChar *text, qsizetype length, qsizetype offset,
+                                    std::vector<char16_t> &out, std::vector<qsizetype> *starts)
+{
+    Collation &c = collation();
+    UErrorCode status = U_ZERO_ERROR;
+    ucol_setText(c.elements, reinterpret_cast<const UChar *>(text), int32_t(length), &status);
+    while (U_SUCCESS(status)) {
+        const int32_t before = ucol_getOffset(c.elements);
+        const int32_t ce = ucol_next(c.elements, &status);
+        if (U_FAILURE(status) || ce == UCOL_NULLORDER)
+            break;
+        const char16_t primary = c.primaryOf(ce);
+        if (!primary)
+            continue;
+        out.push_back(primary);
+        if (starts) {
+            // A weight is attributed to one character only when the iterator took exactly that one.
+            const int32_t after = ucol_getOffset(c.elements);
+            starts->push_back(after == before + 1 ? offset + before : -1);
+        }
+    }
+    ucol_setText(c.elements, nullptr, 0, &status);
+}
+
+LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
+{
+    PreparedText prepared;
+    if (!collation().elements)
+        return prepared;
+    std::vector<char16_t> &primaries = prepared.primaries;
+    primaries.reserve(size_t(text.size()));
+    // Characters that collate alone give their one weight. Between them, each run of other characters
+    // is given to the collator on its own: nothing collates across the edge of such a run, as long as
+    // it does not start with a combining character (which could reorder with the character before it),
+    // so such a run takes that character along.
+    std::vector<qsizetype> starts; // per weight, its character, or -1 (filled once a run occurs)
+    bool runs = false;
+    const qsizetype length = text.size();
+    const QChar *chars = text.constData();
+    for (qsizetype i = 0; i < length;) {
+        if (const char16_t weight = simpleWeight(chars[i].unicode())) {
+            primaries.push_back(weight);
+            if (runs)
+                starts.push_back(i);
+            ++i;
+            continue;
+        }
+        if (!runs) {
+            runs = true;
+            starts.resize(primaries.size());
+            std::iota(starts.begin(), starts.end(), qsizetype(0));
+        }
+        qsizetype from = i;
+        UChar32 first = 0;
+        U16_GET(reinterpret_cast<const UChar *>(chars), 0, from, length, first);
+        if (from > 0 && u_getIntPropertyValue(first, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0 &&
+            !primaries.empty() && starts.back() == from - 1) {
+            --from; // the character before collated alone: give it one weight back
+            primaries.pop_back();
+            starts.pop_back();
+        }
+        qsizetype to = i + 1;
+        while (to < length && !simpleWeight(chars[to].unicode()))
+            ++to;
+        appendWeights(chars + from, to - from, from, primaries, &starts);
+        i = to;
+    }
+    if (!runs)
+        return prepared;
+
+    prepared.clean.resize(primaries.size());
+    const auto aloneAt = [&](qsizetype i) {
+        return i < 0 || i >= length || simpleWeight(chars[i].unicode());
+    };
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype at = starts[k];
+        prepared.clean[k] = at >= 0 && simpleWeight(chars[at].unicode()) == primaries[k] && aloneAt(at - 1) &&
+                            aloneAt(at + 1);
+    }
+    return prepared;
+}
+
+LocalizedSearch::PreparedPattern LocalizedSearch::preparePattern(const QString &pattern)
+{
+    PreparedPattern prepared{pattern, {}};
+    if (!pattern.isEmpty() && collation().elements)
+        appendWeights(pattern.constData(), pattern.size(), 0, prepared.primaries, nullptr);
+    return prepared;
+}
+
+LocalizedSearch::Match LocalizedSearch::prefilter(const PreparedText &prepared,
+                                                  const PreparedPattern &pattern)
+{
+    const std::vector<char16_t> &p = pattern.primaries;
+    const std::vector<char16_t> &t = prepared.primaries;
+    if (p.empty())
+        return Match::uncertain; // the pattern has no weights (or the collator is missing)
+    if (p.size() > t.size())
+        return Match::none;
+    bool found = false;
+    const auto last = t.end() - qsizetype(p.size()) + 1;
+    for (auto it = std::find(t.begin(), last, p.front()); it != last;
+         it = std::find(it + 1, last, p.front())) {
+        if (!std::equal(p.begin() + 1, p.end(), it + 1))
+            continue;
+        found = true;
+        if (prepared.clean.empty())
+            return Match::certain;
+        const auto from = prepared.clean.begin() + (it - t.begin());
+        if (std::all_of(from, from + qsizetype(p.size()), [](bool clean) { return clean; }))
+            return Match::certain;
+    }
+    return found ? Match::uncertain : Match::none;
+}
+
+bool LocalizedSearch::contains(const PreparedText &prepared, const std::function<QString()> &text,
+                               const PreparedPattern &pattern)
+{
+    if (pattern.text.isEmpty())
+        return true;
+    switch (prefilter(prepared, pattern)) {
+    case Match::none:
+        return false;
+    case Match::certain:
+        return true;
+    case Match::uncertain:
+        break;
+    }
+    return m_exact.contains(text(), pattern.text);
+}
+
+bool LocalizedSearch::mayContain(const PreparedText &prepared, const PreparedPattern &pattern)
+{
+    return pattern.text.isEmpty() || prefilter(prepared, pattern) != Match::none;
+}
+
+bool LocalizedSearch::narrows(const PreparedPattern &shorter, const PreparedPattern &longer)
+{
+    if (shorter.primaries.empty())
+        return true;
+    return std::search(longer.primaries.begin(), longer.primaries.end(), shorter.primaries.begin(),
+                       shorter.primaries.end()) != longer.primaries.end();
 }

@@ -1,60 +1,78 @@
 #pragma once
 
+#include "browser/LocalizedText.h"
 #include "projects/Project.h"
 
 #include <QAbstractListModel>
+#include <QCollatorSortKey>
 #include <QHash>
-#include <QList>
-#include <QStyledItemDelegate>
+#include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
-class QListView;
+#include <optional>
+#include <vector>
 
-// The sidebar's rows: one per visible project, in display order. The display text is the project's
-// name (for type-ahead), the accessible text combines name, summary and "In progress".
+class ProjectViewModel;
+
+// The view model's projects as list rows, in API order. A new list is applied as row removals,
+// insertions, moves and changed data, matched by project id: a refresh that brings the same list
+// changes nothing, and one changed project changes one row. Each row keeps what ordering and searching
+// need, computed when the project enters the model (or changes): the sort key of its name and a serial
+// number that identifies the row for as long as it exists. The searchable texts are prepared on first
+// search, or shortly after a list arrives, in small steps between events. Main thread only.
 class ProjectListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { ProjectIDRole = Qt::UserRole + 1 };
+    enum Role {
+        ProjectIDRole = Qt::UserRole + 1, // QUuid
+        ProjectRole,                      // the whole Project
+        NameRole,                         // QString
+        SummaryRole,                      // QString
+        IsCurrentRole,                    // bool
+    };
 
-    explicit ProjectListModel(QObject *parent = nullptr);
+    // Follows `viewModel`'s list (none: an empty model that setProjects fills).
+    explicit ProjectListModel(ProjectViewModel *viewModel = nullptr, QObject *parent = nullptr,
+                              const QLocale &locale = QLocale());
 
     void setProjects(const QList<Project> &projects);
-    const QList<Project> &projects() const { return m_projects; }
-    const Project *projectAt(int row) const;
-    // The row of the project with this id, or -1.
-    int rowOf(const QUuid &id) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-private:
-    QList<Project> m_projects;
-};
+    const Project &projectAt(int row) const { return m_rows[size_t(row)].project; }
+    // The row of the project with this id, or -1.
+    int rowOf(const QUuid &id) const { return m_rowByID.value(id, -1); }
+    const QCollatorSortKey &sortKeyAt(int row) const { return *m_rows[size_t(row)].sortKey; }
+    quint64 serialAt(int row) const { return m_rows[size_t(row)].serial; }
+    // The row's searchable text, prepared for search() on first use.
+    const LocalizedSearch::PreparedText &preparedTextAt(int row);
+    LocalizedSearch &search() { return m_search; }
 
-// Draws the rows with ProjectRowView's drawing, on a rounded selection in the sidebar style: the
-// accent colour while the list has focus, a faint grey otherwise.
-class ProjectRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-public:
-    // Rows are inset by this much from the list's edges; the selection by selectionInset.
-    static constexpr int rowInset = 18;
-    static constexpr int selectionInset = 8;
-
-    ProjectRowDelegate(QListView *view, ProjectListModel *model);
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
+    // The text a search looks in: name, summary and techStack joined by single blanks.
+    static QString searchableText(const Project &project);
 
 private:
-    int contentWidth() const;
+    struct Row {
+        Project project;
+        std::optional<QCollatorSortKey> sortKey;
+        std::optional<LocalizedSearch::PreparedText> search;
+        quint64 serial = 0;
+    };
+    Row makeRow(const Project &project);
+    void reindex(int from);
+    // Prepares the searchable texts a few rows at a time while the application is idle, so that the
+    // first search does not pay for it.
+    void prepareSomeTexts();
 
-    QListView *m_view;
-    ProjectListModel *m_model;
-    // Row heights for the current content width, by row; cleared when the rows or the width change.
-    mutable QHash<int, int> m_heights;
-    mutable int m_heightsWidth = -1;
+    QPointer<ProjectViewModel> m_viewModel;
+    LocalizedComparator m_comparator;
+    LocalizedSearch m_search;
+    std::vector<Row> m_rows;
+    QHash<QUuid, int> m_rowByID;
+    quint64 m_nextSerial = 1;
+    QTimer m_preparation;
+    int m_preparedUpTo = 0;
 };

@@ -135,7 +135,7 @@ QString ProjectRowView::inProgressText()
     return QCoreApplication::translate("ProjectRowView", "In progress");
 }
 
-int ProjectRowView::rowHeight(const Project &project, int width)
+int ProjectRowView::rowHeight(const Content &project, int width)
 {
     int height = verticalMargin;
     height += layOut(project.name, nameFont(), width, 0);
@@ -145,7 +145,7 @@ int ProjectRowView::rowHeight(const Project &project, int width)
     return height + verticalMargin;
 }
 
-void ProjectRowView::paint(QPainter *painter, const QRect &rect, const Project &project,
+void ProjectRowView::paint(QPainter *painter, const QRect &rect, const Content &project,
                            const QPalette &palette, bool highlighted)
 {
     QColor primary =

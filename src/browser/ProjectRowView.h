@@ -28,11 +28,28 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // What a row shows of its project.
+    struct Content {
+        QString name;
+        QString summary;
+        bool isCurrent = false;
+    };
+    static Content contentOf(const Project &project)
+    {
+        return {project.name, project.summary, project.isCurrent};
+    }
+
     // The height of a row of `width` for the project.
-    static int rowHeight(const Project &project, int width);
+    static int rowHeight(const Content &content, int width);
+    static int rowHeight(const Project &project, int width) { return rowHeight(contentOf(project), width); }
     // Draws the row into `rect`. `highlighted` draws it for a selected row on the accent colour.
-    static void paint(QPainter *painter, const QRect &rect, const Project &project, const QPalette &palette,
+    static void paint(QPainter *painter, const QRect &rect, const Content &content, const QPalette &palette,
                       bool highlighted);
+    static void paint(QPainter *painter, const QRect &rect, const Project &project, const QPalette &palette,
+                      bool highlighted)
+    {
+        paint(painter, rect, contentOf(project), palette, highlighted);
+    }
     // What assistive technologies read for the row.
     static QString accessibleText(const Project &project);
     static QString inProgressText();

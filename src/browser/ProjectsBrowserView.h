@@ -1,7 +1,7 @@
 #pragma once
 
+#include "browser/BrowserState.h"
 #include "browser/ProjectBrowserActions.h"
-#include "browser/ProjectListFilter.h"
 #include "projects/Project.h"
 #include "updates/AppRelease.h"
 
@@ -13,43 +13,28 @@
 #include <optional>
 
 class AppUpdateStore;
-class ContentUnavailableView;
-class ProjectListModel;
-class ProjectSyncStatusView;
+class BrowserOverlayHost;
+class ProjectDetailColumn;
 class ProjectView;
 class ProjectViewModel;
-class QAction;
-class QLabel;
-class QLineEdit;
-class QListView;
+class ProjectsSidebarView;
 class QSplitter;
-class QToolButton;
 class QVBoxLayout;
 class VideoCaching;
 
-// The main window's working screen: a two-column split view with a sidebar (profile header, search
-// field, the filtered and ordered project list with its empty-list placeholder, and the sync-status
-// strip) and a detail column (the selected project or "Explore my projects"), a toolbar with the
-// filter menu and the contact button, the contact panel, the update notice along the bottom and the
-// demo overlay over everything.
+// The main window's working screen: a two-column split view of the sidebar (ProjectsSidebarView) and
+// the detail column (ProjectDetailColumn), the update notice along the bottom, and the contact panel
+// and demo overlay laid over everything (BrowserOverlayHost). The search text, the filter, the list
+// placeholder and whether the sidebar is shown live in a BrowserState that the parts observe; the
+// selection lives in the sidebar list's selection model and is read from there.
 //
-// The browser never changes the project list: it reads the view model and the update store and
-// follows their change signals. Its own state (search text, filter, selection, presented demo,
-// contact panel) lives here only, and it publishes the menu's actions (actions()) for the focused
-// window.
+// The browser never changes the project list: it reads the view model and the update store and follows
+// their change signals. It publishes the menu's actions (actions()) for the focused window.
 class ProjectsBrowserView : public QWidget {
     Q_OBJECT
 
 public:
-    // What is laid over an empty list; the first matching case wins.
-    enum class ListPlaceholder {
-        none,                 // the list has rows
-        loading,              // loading with nothing to show yet: "Loading projects…"
-        noSearchResults,      // a search found nothing (names the search text)
-        unavailable,          // the fetch failed with nothing to show: "Projects unavailable"
-        noProjectsInProgress, // the filter hides everything: "No projects in progress"
-        noProjects,           // "No projects yet"
-    };
+    using ListPlaceholder = BrowserState::ListPlaceholder;
 
     // The sidebar's width bounds for a browser of a given width.
     struct SidebarWidths {
@@ -76,16 +61,19 @@ public:
     void setVideoCache(VideoCaching *cache);
 
     // View state.
-    QList<Project> visibleProjects() const { return m_visibleProjects; }
-    std::optional<QUuid> selectedProjectID() const { return m_selectedProjectID; }
+    QList<Project> visibleProjects() const;
+    std::optional<QUuid> selectedProjectID() const;
     std::optional<Project> selectedProject() const;
     // Selects a visible project (as a click on its row does), or nothing. An id that is not visible
     // selects nothing.
     void setSelectedProjectID(const std::optional<QUuid> &id);
-    QString searchText() const { return m_searchText; }
-    void setSearchText(const QString &text);
-    bool currentOnly() const { return m_currentOnly; }
-    void setCurrentOnly(bool currentOnly);
+    QString searchText() const { return m_state->searchText(); }
+    void setSearchText(const QString &text) { m_state->setSearchText(text); }
+    bool currentOnly() const { return m_state->currentOnly(); }
+    void setCurrentOnly(bool currentOnly) { m_state->setCurrentOnly(currentOnly); }
+    // The sidebar column (the split view's column visibility); the divider never hides it.
+    bool isSidebarVisible() const { return m_state->isSidebarVisible(); }
+    void setSidebarVisible(bool visible) { m_state->setSidebarVisible(visible); }
     bool isContactPresented() const { return m_contactPresented; }
     void presentContact();
     void dismissContact();
@@ -94,7 +82,7 @@ public:
     void presentVideo(const ProjectVideo &video);
     // Removes the demo overlay; focus returns to "Watch Demo".
     void dismissVideo();
-    ListPlaceholder listPlaceholder() const { return m_placeholder; }
+    ListPlaceholder listPlaceholder() const { return m_state->listPlaceholder(); }
     // The detail column's title: the selected project's name, else the application's name.
     QString navigationTitle() const;
     bool isUpdateNoticeShown() const { return m_banner != nullptr; }
@@ -103,7 +91,11 @@ public:
     ProjectView *projectView() const;
 
     static ListPlaceholder placeholderFor(bool visibleIsEmpty, bool isLoading, bool hasProjects,
-                                          bool hasError, const QString &searchText, bool currentOnly);
+                                          bool hasError, const QString &searchText, bool currentOnly)
+    {
+        return BrowserState::placeholderFor(visibleIsEmpty, isLoading, hasProjects, hasError, searchText,
+                                            currentOnly);
+    }
     static SidebarWidths sidebarWidths(int browserWidth);
 
     static QString filterToolTip(bool currentOnly);
@@ -115,6 +107,7 @@ signals:
     void selectedProjectChanged();
     void currentOnlyChanged(bool currentOnly);
     void searchTextChanged(const QString &text);
+    void sidebarVisibleChanged(bool visible);
     void contactPresentedChanged(bool presented);
     void presentedVideoChanged();
     void navigationTitleChanged(const QString &title);
@@ -124,67 +117,35 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildSidebar();
-    QWidget *buildDetailColumn();
-    void updateVisibleProjects();
-    void updatePlaceholder();
-    void updateSyncStatus();
+    // Reads the selection again and follows it: detail, title, actions (and closes a demo when another
+    // project is selected).
+    void followSelection();
     void updateDetail();
-    void updateFilterControls();
     void updateUpdateNotice();
     void updateContentEnabled();
-    void syncListSelection();
     void applySidebarWidths();
-    void layoutLayers();
-    void focusDetail();
-
-    // Builds the demo overlay for `video` and returns it, parented to this view and covering it;
-    // `onDismiss` removes it.
-    QWidget *createDemoOverlay(const ProjectVideo &video, std::optional<QRectF> sourceFrame);
-    // Builds the update notice for `release`, parented to `parent`.
-    QWidget *createUpdateBanner(const AppRelease &release, QWidget *parent);
+    void applySidebarVisible(bool visible);
 
     QPointer<ProjectViewModel> m_viewModel;
     QPointer<AppUpdateStore> m_appUpdates;
     VideoCaching *m_videoCache = nullptr;
-    ProjectListFilter m_filter;
+    BrowserState *m_state;
 
     bool m_contentActive = true;
-    std::optional<QUuid> m_selectedProjectID;
     std::optional<ProjectVideo> m_presentedVideo;
-    QString m_searchText;
-    bool m_currentOnly = false;
     bool m_contactPresented = false;
-    QList<Project> m_visibleProjects;
-    ListPlaceholder m_placeholder = ListPlaceholder::none;
-    bool m_updatingListSelection = false;
     bool m_sidebarSized = false;
+    // The project the detail column shows now (the selection's, as last followed).
+    std::optional<Project> m_shownProject;
 
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QSplitter *m_splitter = nullptr;
-    QWidget *m_sidebar = nullptr;
-    QLineEdit *m_searchField = nullptr;
-    QLabel *m_sectionHeader = nullptr;
-    QListView *m_list = nullptr;
-    ProjectListModel *m_model = nullptr;
-    QWidget *m_loadingPlaceholder = nullptr;
-    ContentUnavailableView *m_listPlaceholder = nullptr;
-    ProjectSyncStatusView *m_syncStatus = nullptr;
-    QLabel *m_titleLabel = nullptr;
-    QToolButton *m_filterButton = nullptr;
-    QAction *m_inProgressOnlyAction = nullptr;
-    QToolButton *m_contactButton = nullptr;
-    QWidget *m_detailArea = nullptr;
-    QVBoxLayout *m_detailLayout = nullptr;
-    ContentUnavailableView *m_detailPlaceholder = nullptr;
-    QPointer<ProjectView> m_projectView;
-    QPointer<QWidget> m_sheet;
-    QPointer<QWidget> m_focusBeforeSheet;
-    QPointer<QWidget> m_overlay;
+    ProjectsSidebarView *m_sidebar = nullptr;
+    ProjectDetailColumn *m_detail = nullptr;
+    BrowserOverlayHost *m_layers = nullptr;
     QPointer<QWidget> m_banner;
     std::optional<AppRelease> m_bannerRelease;
 };

@@ -175,9 +175,10 @@ private slots:
         QCOMPARE(states(commands), (ItemStates{false, false, true, false, true}));
 
         // A project with a demo and a link.
-        const auto marlow =
-            std::find_if(browser->visibleProjects().cbegin(), browser->visibleProjects().cend(),
-                         [](const Project &p) { return p.name == QLatin1String("Marlow Ledger"); });
+        const QList<Project> visible = browser->visibleProjects();
+        const auto marlow = std::find_if(visible.cbegin(), visible.cend(), [](const Project &p) {
+            return p.name == QLatin1String("Marlow Ledger");
+        });
         browser->setSelectedProjectID(marlow->id);
         QCOMPARE(states(commands), (ItemStates{true, true, true, false, true}));
 
@@ -217,6 +218,54 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_COMPARE(commands.focusedRootView(), root);
         QCOMPARE(states(commands), (ItemStates{false, false, true, true, true}));
+    }
+
+    // "View" > "Hide Sidebar" acts on the focused main window's browser, by its shortcut too.
+    void sidebarCommandHidesAndShowsTheSidebar()
+    {
+        AppTest::Owners owners(true);
+        owners.loadFresh(AppTest::sampleProjects());
+        bool launchFlag = false;
+        MotionSetting motion(false);
+        ProjectCommands commands;
+        auto *root =
+            new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
+                         {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }}, &motion);
+        MainWindow window(root);
+        QMenu *view = commands.createViewMenu(window.menuBar());
+        window.menuBar()->addMenu(view);
+        window.menuBar()->addMenu(commands.createMenu(window.menuBar()));
+        QCOMPARE(view->title(), QStringLiteral("&View"));
+        QCOMPARE(view->actions(), (QList<QAction *>{commands.toggleSidebarAction()}));
+#ifndef Q_OS_MACOS
+        QCOMPARE(commands.toggleSidebarAction()->shortcut(), QKeySequence(Qt::Key_F9));
+#endif
+        ProjectsBrowserView *browser = root->browserView();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(commands.focusedRootView(), root);
+        QTRY_VERIFY(commands.toggleSidebarAction()->isEnabled());
+        QCOMPARE(commands.toggleSidebarAction()->text(), QStringLiteral("Hide Sidebar"));
+
+        QTest::keyClick(&window, Qt::Key_F9);
+        QVERIFY(!browser->isSidebarVisible());
+        QCOMPARE(commands.toggleSidebarAction()->text(), QStringLiteral("Show Sidebar"));
+        commands.toggleSidebarAction()->trigger();
+        QVERIFY(browser->isSidebarVisible());
+        QCOMPARE(commands.toggleSidebarAction()->text(), QStringLiteral("Hide Sidebar"));
+
+        // Not while the contact panel covers the browser, nor with another window in front.
+        browser->presentContact();
+        QVERIFY(!commands.toggleSidebarAction()->isEnabled());
+        browser->dismissContact();
+        QVERIFY(commands.toggleSidebarAction()->isEnabled());
+        QWidget other;
+        AppTest::activateOtherWindow(other);
+        QTRY_VERIFY(!commands.focusedRootView());
+        QVERIFY(!commands.toggleSidebarAction()->isEnabled());
+        commands.toggleSidebarAction()->trigger();
+        QVERIFY(browser->isSidebarVisible());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "browser/ContentUnavailableView.h"
 #include "browser/ProjectListModel.h"
+#include "browser/ProjectListProxyModel.h"
 #include "browser/ProjectView.h"
 #include "browser/ProjectsBrowserView.h"
 #include "settings/ContactView.h"
@@ -14,10 +15,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -118,6 +121,9 @@ private slots:
     void keyboardSelectsAndOpensTheDetail();
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
+    void searchClearButtonIsNamedAndClears();
+    void changedProjectRepaintsItsRowOnly();
+    void sidebarHidesOnlyOnRequestAndComesBack();
     void updateNoticeFollowsTheStore();
     void snapshots_data();
     void snapshots();
@@ -147,9 +153,9 @@ void TestProjectsBrowser::listsInDisplayOrder()
     BrowserFixture f(
         {makeProject("Alpha"), makeProject("alpha 10"), makeProject("beta", true), makeProject("alpha 9")});
     QCOMPARE(names(f.browser->visibleProjects()), (QStringList{"beta", "Alpha", "alpha 9", "alpha 10"}));
-    auto *model = qobject_cast<ProjectListModel *>(f.list()->model());
+    auto *model = qobject_cast<ProjectListProxyModel *>(f.list()->model());
     QVERIFY(model);
-    QCOMPARE(names(model->projects()), names(f.browser->visibleProjects()));
+    QCOMPARE(names(model->visibleProjects()), names(f.browser->visibleProjects()));
 }
 
 void TestProjectsBrowser::searchFieldFiltersTheList()
@@ -582,6 +588,108 @@ void TestProjectsBrowser::interactiveChildrenAreNamed()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }
 
+void TestProjectsBrowser::searchClearButtonIsNamedAndClears()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    auto *clear = f.searchField()->findChild<QToolButton *>(QStringLiteral("searchClearButton"));
+    QVERIFY(clear);
+    QCOMPARE(clear->accessibleName(), QStringLiteral("Clear search"));
+    QTest::keyClicks(f.searchField(), QStringLiteral("orbit"));
+    QCOMPARE(f.browser->visibleProjects().size(), 1);
+    QTRY_VERIFY(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(f.browser->searchText(), QString());
+    QCOMPARE(f.browser->visibleProjects().size(), 5);
+}
+
+namespace {
+
+// The area of a widget painted since the last take().
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(m_region, QRegion()); }
+    QRegion region() const { return m_region; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion m_region;
+};
+
+} // namespace
+
+void TestProjectsBrowser::changedProjectRepaintsItsRowOnly()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    QWidget *viewport = f.list()->viewport();
+    PaintedArea painted(viewport);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    painted.take();
+
+    // The list model receives the list again with one summary changed to another of the same length.
+    auto *visible = qobject_cast<ProjectListProxyModel *>(f.list()->model());
+    auto *model = qobject_cast<ProjectListModel *>(visible->sourceModel());
+    QList<Project> projects = f.model.model->projects();
+    const QModelIndex second = visible->index(1, 0);
+    const QUuid id = second.data(ProjectListModel::ProjectIDRole).toUuid();
+    const auto changed =
+        std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.id == id; });
+    changed->summary[0] = changed->summary[0] == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('X');
+    model->setProjects(projects);
+    QCOMPARE(f.browser->visibleProjects()[1].summary, changed->summary);
+
+    QTRY_VERIFY(!painted.region().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(painted.region().boundingRect(), f.list()->visualRect(second));
+}
+
+void TestProjectsBrowser::sidebarHidesOnlyOnRequestAndComesBack()
+{
+    BrowserFixture f;
+    QVERIFY(f.show());
+    auto *splitter = f.browser->findChild<QSplitter *>(QStringLiteral("browserSplitView"));
+    QWidget *sidebar = f.browser->findChild<QWidget *>(QStringLiteral("sidebar"));
+    QVERIFY(f.browser->isSidebarVisible());
+
+    // Dragging the divider to the edge stops at the sidebar's minimum width.
+    QVERIFY(!splitter->isCollapsible(0));
+    splitter->setSizes({0, f.browser->width()});
+    QCOMPARE(splitter->sizes().first(), ProjectsBrowserView::sidebarWidths(f.browser->width()).minimum);
+    QVERIFY(sidebar->isVisible());
+
+    // The command hides it; focus leaves it for the detail column.
+    f.select(QStringLiteral("Kest Beacon"));
+    f.list()->setFocus();
+    QSignalSpy changed(f.browser.get(), &ProjectsBrowserView::sidebarVisibleChanged);
+    f.browser->setSidebarVisible(false);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toBool(), false);
+    QVERIFY(!sidebar->isVisible());
+    QVERIFY(!f.browser->isSidebarVisible());
+    QVERIFY(f.browser->projectView()->isAncestorOf(QApplication::focusWidget()));
+    f.browser->setSidebarVisible(false);
+    QCOMPARE(changed.size(), 1);
+
+    // And brings it back, with the selection and the list's focus.
+    f.browser->setSidebarVisible(true);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(sidebar->isVisible());
+    QVERIFY(splitter->sizes().first() >= ProjectsBrowserView::sidebarWidths(f.browser->width()).minimum);
+    QCOMPARE(f.browser->selectedProject()->name, QStringLiteral("Kest Beacon"));
+    QCOMPARE(QApplication::focusWidget(), f.list());
+}
+
 void TestProjectsBrowser::updateNoticeFollowsTheStore()
 {
     auto service = std::make_shared<FakeAppUpdateService>();
@@ -641,6 +749,8 @@ void TestProjectsBrowser::snapshots()
         f.browser->presentContact();
         QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-contact"), dark).isEmpty());
         f.browser->dismissContact();
+        f.browser->setSearchText(QStringLiteral("swift"));
+        QVERIFY(!BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-search"), dark).isEmpty());
         f.browser->setSearchText(QStringLiteral("kotlin multiplatform"));
         QVERIFY(
             !BrowserTest::snapshot(f.browser.get(), QStringLiteral("browser-no-results"), dark).isEmpty());

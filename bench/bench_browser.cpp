@@ -1,0 +1,302 @@
+// The browser's speed and memory, driven through the real ProjectsBrowserView on a window:
+//   - a key press in the search field until the project list has repainted (typed-forward word,
+//     deletion, one letter, no match) at 10,000 and 100,000 projects;
+//   - a refreshed list of 10,000 that differs in one project, from the refresh until the list has
+//     repainted, with the height of the area repainted;
+//   - decoding a list of 10,000;
+//   - resident memory of a process showing the browser with 10 and with 10,000 projects.
+// Prints medians and worst cases in milliseconds. Run from a Release build, on any platform plugin
+// (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
+//   bench_browser [--sizes 10000,100000] [--repeat N]
+#include "BenchSupport.h"
+#include "browser/ProjectListModel.h"
+#include "browser/ProjectsBrowserView.h"
+#include "projects/Endpoints.h"
+#include "projects/ProjectViewModel.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Notes each paint of the list's viewport and the area it covered.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    QRect area;
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE_PAINTS");
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+            area = area.united(static_cast<QPaintEvent *>(event)->rect());
+            if (trace)
+                std::printf("  painted %d,%d %dx%d\n", area.x(), area.y(), area.width(), area.height());
+        }
+        return false;
+    }
+    void reset()
+    {
+        painted = false;
+        area = QRect();
+    }
+};
+
+struct Fixture {
+    explicit Fixture(const QList<Project> &projects)
+        : fetching(std::make_shared<Bench::ListFetching>()), cache(std::make_shared<Bench::MemoryCaching>()),
+          model(std::make_unique<ProjectViewModel>(fetching, cache, [this] { return now; }))
+    {
+        cache->stored = CachedProjects{CachedProjects::currentSchemaVersion, projects, now};
+        QCoro::waitFor(model->refreshProjects({}));
+        browser = std::make_unique<ProjectsBrowserView>(model.get(), nullptr);
+        browser->resize(1200, 800);
+        browser->show();
+        (void)QTest::qWaitForWindowExposed(browser.get());
+        field = browser->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        list = browser->findChild<QListView *>(QStringLiteral("projectList"));
+        list->viewport()->installEventFilter(&watch);
+        settle();
+    }
+
+    // Runs the event loop until the list has painted, or a few rounds found nothing to paint.
+    void settle()
+    {
+        for (int i = 0; i < 10 && !watch.painted; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Runs the event loop until nothing more is painted (a list lays out its rows in batches, one
+    // batch per round), so that a timed action starts from a list at rest.
+    void settleIdle()
+    {
+        for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 5000; ++rounds) {
+            watch.painted = false;
+            QCoreApplication::processEvents();
+            quiet = watch.painted ? 0 : quiet + 1;
+        }
+    }
+
+    double timed(const std::function<void()> &action)
+    {
+        settleIdle();
+        watch.reset();
+        if (watch.trace)
+            std::printf("  timed action\n");
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        settle();
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    double press(Qt::Key key, const QString &text = QString())
+    {
+        return timed([&] {
+            if (text.isEmpty())
+                QTest::keyClick(field, key);
+            else
+                QTest::keyClick(field, text.at(0).toLatin1());
+        });
+    }
+
+    void clearSearch()
+    {
+        watch.reset();
+        field->clear();
+        settle();
+        watch.reset();
+        settle();
+    }
+
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+    std::shared_ptr<Bench::ListFetching> fetching;
+    std::shared_ptr<Bench::MemoryCaching> cache;
+    std::unique_ptr<ProjectViewModel> model;
+    std::unique_ptr<ProjectsBrowserView> browser;
+    QLineEdit *field = nullptr;
+    QListView *list = nullptr;
+    PaintWatch watch;
+};
+
+void report(const char *what, int size, const std::vector<double> &samples)
+{
+    if (qEnvironmentVariableIsSet("BENCH_SAMPLES")) {
+        for (const double sample : samples)
+            std::printf(" %.1f", sample);
+        std::printf("\n");
+    }
+    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  (%zu presses)\n", what, size,
+                Bench::median(samples), Bench::worst(samples), samples.size());
+    std::fflush(stdout);
+}
+
+void keyPresses(int size, int repeat)
+{
+    Fixture fixture(Bench::generatedProjects(size));
+    const QString word = QStringLiteral("harbour 1");
+    std::vector<double> forward, deletion, oneLetter, noMatch;
+    for (int r = 0; r < repeat; ++r) {
+        fixture.clearSearch();
+        for (const QChar c : word)
+            forward.push_back(fixture.press(Qt::Key_unknown, QString(c)));
+        for (qsizetype i = 0; i < word.size(); ++i)
+            deletion.push_back(fixture.press(Qt::Key_Backspace));
+        for (const char *letter : {"o", "e", "s"}) {
+            fixture.clearSearch();
+            oneLetter.push_back(fixture.press(Qt::Key_unknown, QString::fromLatin1(letter)));
+        }
+        for (const char *letter : {"q", "j", "x"}) {
+            fixture.clearSearch();
+            noMatch.push_back(fixture.press(Qt::Key_unknown, QString::fromLatin1(letter)));
+        }
+    }
+    report("key press: typed-forward word", size, forward);
+    report("key press: deletion", size, deletion);
+    report("key press: one letter", size, oneLetter);
+    report("key press: no match", size, noMatch);
+}
+
+void refresh(int size, int repeat)
+{
+    QList<Project> projects = Bench::generatedProjects(size);
+    Fixture fixture(projects);
+    std::vector<double> samples;
+    QRect area;
+    // The project shown in the list's second row.
+    const QUuid shown = fixture.list->model()->index(1, 0).data(ProjectListModel::ProjectIDRole).toUuid();
+    qsizetype changed = 0;
+    while (changed < projects.size() && projects[changed].id != shown)
+        ++changed;
+    fixture.fetching->gate.held = true;
+    fixture.cache->saveGate.held = true;
+    for (int r = 0; r < repeat; ++r) {
+        // A new summary of the same length, so that the row keeps its height.
+        projects[changed].summary.replace(0, 9,
+                                          r % 2 ? QStringLiteral("A project") : QStringLiteral("A program"));
+        fixture.fetching->list = projects;
+        fixture.now = fixture.now.addDays(2);
+        // The refresh starts (the status strip appears under the list) and waits for the fetch; the time
+        // runs from the fetched list's arrival until the list has repainted. Saving waits until after.
+        QCoro::Task<void> pass = fixture.model->refreshProjects({});
+        fixture.watch.reset();
+        fixture.settle();
+        samples.push_back(fixture.timed([&] { fixture.fetching->gate.release(); }));
+        area = fixture.watch.area;
+        fixture.cache->saveGate.release();
+        QCoro::waitFor(std::move(pass));
+    }
+    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  repainted %dx%d of %dx%d\n",
+                "refresh differing in one project", size, Bench::median(samples), Bench::worst(samples),
+                area.width(), area.height(), fixture.list->viewport()->width(),
+                fixture.list->viewport()->height());
+    std::fflush(stdout);
+}
+
+void decode(int size, int repeat)
+{
+    const QByteArray json = encodeProjects(Bench::generatedProjects(size));
+    std::vector<double> samples;
+    for (int r = 0; r < repeat; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<Project> decoded = decodeProjects(json);
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (decoded.size() != size)
+            std::printf("decode gave %lld projects\n", qlonglong(decoded.size()));
+    }
+    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  (%lld bytes)\n", "decode", size,
+                Bench::median(samples), Bench::worst(samples), qlonglong(json.size()));
+    std::fflush(stdout);
+}
+
+QByteArray statusField(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return "?";
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name)) + 1).simplified();
+    }
+    return "?";
+}
+
+// In a fresh process: shows the browser with `size` projects, searches once and clears, then prints
+// the resident memory.
+int resident(int size)
+{
+    Fixture fixture(Bench::generatedProjects(size));
+    fixture.press(Qt::Key_unknown, QStringLiteral("o"));
+    fixture.clearSearch();
+    std::printf("%s %s\n", statusField("VmRSS:").constData(), statusField("VmHWM:").constData());
+    return 0;
+}
+
+void residentInChild(const QString &program, int size)
+{
+    QProcess child;
+    child.start(program, {QStringLiteral("--resident"), QString::number(size)});
+    child.waitForFinished(120000);
+    std::printf("%-34s %7d  %s", "resident memory (VmRSS VmHWM)", size,
+                child.readAllStandardOutput().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    Endpoints::setCurrent(
+        {QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://localhost:9"))});
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QList<int> sizes = {10000, 100000};
+    int repeat = 3;
+    QStringList only;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--resident") && i + 1 < args.size())
+            return resident(args[i + 1].toInt());
+        if (args[i] == QLatin1String("--sizes") && i + 1 < args.size()) {
+            sizes.clear();
+            for (const QString &s : args[++i].split(QLatin1Char(',')))
+                sizes.append(s.toInt());
+        } else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) {
+            repeat = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
+            only = args[++i].split(QLatin1Char(','));
+        }
+    }
+    const auto wanted = [&](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+
+    if (wanted("keys"))
+        for (int size : sizes)
+            keyPresses(size, repeat);
+    if (wanted("refresh"))
+        refresh(10000, 5 * repeat);
+    if (wanted("decode"))
+        decode(10000, 5 * repeat);
+    if (wanted("memory")) {
+        residentInChild(app.applicationFilePath(), 10);
+        residentInChild(app.applicationFilePath(), 10000);
+    }
+    return 0;
+}
