@@ -45,9 +45,8 @@ namespace async {
 //                              // a claim that ends without either tells the waiters "cancelled"
 //
 // Waiters resume from the event loop, never inside succeed(), fail() or the end of a claim, so the
-// leader finishes its own step before any waiter runs. Arguments of join() are taken by value: pass
-// named values (see SerialExecutor::run on g++ 12 and temporaries in co_await expressions).
-// Main thread only.
+// leader finishes its own step before any waiter runs. Pass named values to join() (see
+// SerialExecutor::run on g++ 12 and temporaries in co_await expressions). Main thread only.
 template <typename T, typename Key = std::monostate> class SharedOperation {
     // What a run hands over; std::monostate stands for "no value" when T is void.
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -83,7 +82,8 @@ public:
     using Joined = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
 
     // The leader's claim on a key. Ends with succeed() or fail(); destroyed without either, it tells
-    // the waiters that the leader was cancelled. It may outlive the SharedOperation.
+    // the waiters that the leader was cancelled, so a leader whose failure the waiters should share
+    // calls fail() before it throws. It may outlive the SharedOperation.
     class Lead {
     public:
         Lead(Lead &&other) noexcept
