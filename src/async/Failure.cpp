@@ -18,7 +18,8 @@ namespace {
 QString bodyTooLargeMessage(qint64 limit)
 {
     const int shownLimit = limit > INT_MAX ? INT_MAX : int(limit);
-    return QCoreApplication::translate("AppError", "The response was larger than %n bytes.", nullptr, shownLimit);
+    return QCoreApplication::translate("AppError", "The response was larger than %n bytes.", nullptr,
+                                       shownLimit);
 }
 
 } // namespace
@@ -49,6 +50,12 @@ bool isCancellation(const std::exception_ptr &failure, const std::stop_token &to
     } catch (...) {
         return false;
     }
+}
+
+void async::throwIfStopped(const std::stop_token &token)
+{
+    if (token.stop_requested())
+        throw CancellationError();
 }
 
 QString failureMessage(const std::exception_ptr &failure)

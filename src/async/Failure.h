@@ -73,5 +73,12 @@ private:
 // not a time-out (the transport reports time-outs as TimeoutError).
 bool isCancellation(const std::exception_ptr &failure, const std::stop_token &token);
 
+namespace async {
+
+// Throws CancellationError when stop is requested on `token`.
+void throwIfStopped(const std::stop_token &token);
+
+} // namespace async
+
 // The user-facing text of any failure: AppError::message(), else what(), else a generic text.
 QString failureMessage(const std::exception_ptr &failure);

@@ -31,19 +31,16 @@ public:
     // The job must be a named object (an lvalue): g++ 12 destroys a temporary that lives across a
     // suspension inside a co_await expression twice, which corrupts what an inline lambda
     // captured. Write `auto job = [..] {..}; co_await executor.run(job, token);`.
-    template <typename F>
-    QCoro::Task<std::invoke_result_t<F &>> run(F &job, std::stop_token token)
+    template <typename F> QCoro::Task<std::invoke_result_t<F &>> run(F &job, std::stop_token token)
     {
         using R = std::invoke_result_t<F &>;
         return runJob<R>(std::function<R()>(job), std::move(token));
     }
 
 private:
-    template <typename R>
-    QCoro::Task<R> runJob(std::function<R()> job, std::stop_token token)
+    template <typename R> QCoro::Task<R> runJob(std::function<R()> job, std::stop_token token)
     {
-        if (token.stop_requested())
-            throw CancellationError();
+        throwIfStopped(token);
         auto outcome = std::make_shared<Outcome<R>>();
         auto shared = std::make_shared<std::function<R()>>(std::move(job));
         Suspend suspend(token, [this, outcome, shared, token](Suspend::Wake wake) {
@@ -65,16 +62,14 @@ private:
             return std::shared_ptr<void>();
         });
         co_await suspend;
-        if (token.stop_requested())
-            throw CancellationError();
+        throwIfStopped(token);
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         if constexpr (!std::is_void_v<R>)
             co_return std::move(*outcome->value);
     }
 
-    template <typename R>
-    struct Outcome {
+    template <typename R> struct Outcome {
         std::optional<std::conditional_t<std::is_void_v<R>, std::monostate, R>> value;
         std::exception_ptr error;
     };

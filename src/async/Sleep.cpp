@@ -15,8 +15,7 @@ QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, std::stop_token t
     // QTimer takes an int of milliseconds; longer waits are taken in steps.
     auto remaining = std::max(duration, std::chrono::milliseconds(0));
     do {
-        if (token.stop_requested())
-            throw CancellationError();
+        throwIfStopped(token);
         const auto step = std::min<std::chrono::milliseconds>(remaining, std::chrono::milliseconds(INT_MAX));
         Suspend suspend(token, [step](Suspend::Wake wake) {
             auto timer = std::make_shared<QTimer>();
@@ -29,8 +28,7 @@ QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, std::stop_token t
         co_await suspend;
         remaining -= step;
     } while (remaining.count() > 0);
-    if (token.stop_requested())
-        throw CancellationError();
+    throwIfStopped(token);
 }
 
 } // namespace async

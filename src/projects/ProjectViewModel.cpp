@@ -13,13 +13,8 @@ ProjectViewModel::ProjectViewModel(std::shared_ptr<ProjectFetching> backendServi
 {
 }
 
-ProjectViewModel::~ProjectViewModel()
-{
-    // Parked callers wake, find the model gone and return.
-    const auto waiters = std::exchange(m_refreshWaiters, {});
-    for (async::OneShotSignal signal : waiters)
-        signal.fire();
-}
+// Parked callers wake (m_pass ends their wait), find the model gone and return.
+ProjectViewModel::~ProjectViewModel() = default;
 
 QString ProjectViewModel::cacheReadWarning()
 {
@@ -39,24 +34,26 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
         co_return;
     QPointer<ProjectViewModel> self(this);
 
-    // Coalescing: wait while another pass runs, then apply the whole policy ourselves.
-    while (m_isLoading) {
-        const QUuid id = QUuid::createUuid();
-        const async::OneShotSignal signal;
-        m_refreshWaiters.insert(id, signal);
-        co_await signal.wait(token);
+    // Coalescing: wait while another pass runs, then apply the whole policy ourselves, whatever that
+    // pass found.
+    while (m_pass.isRunning()) {
+        try {
+            co_await m_pass.join(token);
+        } catch (...) {
+            co_return; // stopped while waiting
+        }
         if (!self)
-            co_return;
-        m_refreshWaiters.remove(id);
-        if (token.stop_requested())
             co_return;
     }
 
+    async::SharedOperation<void>::Lead pass = m_pass.lead();
     setIsLoading(true);
-    // Every way out of the pass (the early returns included) ends it and wakes the parked callers.
-    const auto passEnd = qScopeGuard([self] {
+    // Every way out of the pass (the early returns included) ends it and wakes the parked callers
+    // before the loading state is cleared, so a caller reacting to that change never parks on it.
+    const auto passEnd = qScopeGuard([self, &pass] {
+        pass.succeed();
         if (self)
-            self->endPass();
+            self->setIsLoading(false);
     });
     // Kept alive by this pass even if the model goes away while it waits.
     const std::shared_ptr<ProjectFetching> backendService = m_backendService;
@@ -142,14 +139,6 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
     if (!self)
         co_return;
     setCacheWarning(saved ? std::nullopt : std::optional<QString>(cacheSaveWarning()));
-}
-
-void ProjectViewModel::endPass()
-{
-    setIsLoading(false);
-    const auto waiters = std::exchange(m_refreshWaiters, {});
-    for (async::OneShotSignal signal : waiters)
-        signal.fire();
 }
 
 void ProjectViewModel::setProjects(const QList<Project> &projects)

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "async/OneShotSignal.h"
+#include "async/SharedOperation.h"
 #include "projects/Project.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectFetching.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -54,7 +52,7 @@ public:
     // Read-only views of the policy's private state, for diagnostics and tests.
     std::optional<QDateTime> nextRequestDate() const { return m_nextRequestDate; }
     bool didLoadCache() const { return m_didLoadCache; }
-    int refreshWaiterCount() const { return int(m_refreshWaiters.size()); }
+    int refreshWaiterCount() const { return m_pass.waiterCount(); }
 
     // Applies the refresh policy; never fails. A caller that arrives while a pass runs waits for it
     // to end and then applies the policy itself. Returns when this caller's pass is over, or at once
@@ -77,7 +75,6 @@ private:
     void setErrorMessage(const std::optional<QString> &message);
     void setLastUpdated(const std::optional<QDateTime> &date);
     void setCacheWarning(const std::optional<QString> &warning);
-    void endPass();
 
     std::shared_ptr<ProjectFetching> m_backendService;
     std::shared_ptr<ProjectCaching> m_cache;
@@ -91,5 +88,6 @@ private:
 
     bool m_didLoadCache = false;
     std::optional<QDateTime> m_nextRequestDate;
-    QHash<QUuid, async::OneShotSignal> m_refreshWaiters;
+    // The running pass; callers that arrive meanwhile wait for it to end.
+    async::SharedOperation<void> m_pass;
 };

@@ -114,13 +114,8 @@ AppUpdateStore::AppUpdateStore(std::shared_ptr<AppUpdateFetching> service,
     restoreSnapshot();
 }
 
-AppUpdateStore::~AppUpdateStore()
-{
-    // Parked callers resume, find the store gone and return.
-    auto waiters = std::move(m_waiters);
-    for (auto &[id, signal] : waiters)
-        signal.fire();
-}
+// Parked callers resume (m_check ends their wait), find the store gone and return.
+AppUpdateStore::~AppUpdateStore() = default;
 
 std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults)
 {
@@ -241,22 +236,23 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
     if (token.stop_requested())
         co_return;
     QPointer<AppUpdateStore> self(this);
-    const quint64 startGeneration = m_completionGeneration;
 
-    // Park while another check runs; all parked callers wake together when it ends.
-    while (m_isChecking) {
-        const quint64 id = m_nextWaiterId++;
-        const async::OneShotSignal signal;
-        m_waiters.emplace(id, signal);
-        co_await signal.wait(token);
+    // Join while another check runs; all parked callers wake together when it ends. A check that
+    // completed (succeeded or failed) answers them; after a cancelled one they look again.
+    bool joinedCompletedCheck = false;
+    while (m_check.isRunning()) {
+        bool completed = false;
+        try {
+            completed = co_await m_check.join(token);
+        } catch (...) {
+            co_return; // stopped while waiting
+        }
         if (!self)
             co_return;
-        m_waiters.erase(id);
-        if (token.stop_requested())
-            co_return;
+        joinedCompletedCheck = joinedCompletedCheck || completed;
     }
 
-    if (m_completionGeneration != startGeneration) {
+    if (joinedCompletedCheck) {
         // A check ended while this call waited; its result stands.
         if (manual)
             revealAvailableUpdate();
@@ -270,6 +266,7 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
     }
 
     Observed before = observe();
+    async::SharedOperation<void>::Lead check = m_check.lead();
     m_isChecking = true;
     const std::optional<QString> previousMessage = std::exchange(m_errorMessage, std::nullopt);
     publish(before);
@@ -293,12 +290,12 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
     }
 
     before = observe();
-    if (isCancellation(failure, token)) {
-        // A cancelled check leaves no trace: no attempt, no generation step, nothing written.
+    const bool cancelled = isCancellation(failure, token);
+    if (cancelled) {
+        // A cancelled check leaves no trace: no attempt, nothing written.
         m_errorMessage = previousMessage;
     } else if (failure) {
         m_lastAttemptAt = m_now();
-        ++m_completionGeneration;
         m_errorMessage = checkFailedMessage();
         persist();
     } else {
@@ -306,16 +303,18 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
         m_latestRelease = std::move(release);
         m_lastCheckedAt = moment;
         m_lastAttemptAt = moment;
-        ++m_completionGeneration;
         if (manual)
             m_dismissedBuild.reset();
         persist();
     }
     m_isChecking = false;
-    auto waiters = std::exchange(m_waiters, {});
+    // The parked callers are released before the change is announced; callers reacting to it start
+    // afresh.
+    if (cancelled)
+        check.cancel();
+    else
+        check.succeed();
     publish(before);
-    for (auto &[id, signal] : waiters)
-        signal.fire();
 }
 
 QCoro::Task<void> AppUpdateStore::runAutomaticChecks(std::stop_token token)

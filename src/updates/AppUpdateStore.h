@@ -1,6 +1,6 @@
 #pragma once
 
-#include "async/OneShotSignal.h"
+#include "async/SharedOperation.h"
 #include "async/Sleep.h"
 #include "updates/AppRelease.h"
 #include "updates/AppUpdateService.h"
@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -149,7 +148,6 @@ private:
     async::SleepFunction m_sleep;
     const QString m_systemVersion;
     const ReleaseFeed m_feed;
-    quint64 m_completionGeneration = 0;
-    quint64 m_nextWaiterId = 0;
-    std::map<quint64, async::OneShotSignal> m_waiters;
+    // The running check; callers that arrive meanwhile join it.
+    async::SharedOperation<void> m_check;
 };
