@@ -9,9 +9,9 @@
 // (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
 //   bench_browser [--sizes 10000,100000] [--repeat N]
 #include "BenchSupport.h"
-#include "browser/ProjectListModel.h"
-#include "browser/ProjectsBrowserView.h"
-#include "projects/Endpoints.h"
+#include "browser/views/ProjectListModel.h"
+#include "browser/views/ProjectsBrowserView.h"
+#include "network/Endpoints.h"
 #include "projects/ProjectViewModel.h"
 
 #include <QApplication>

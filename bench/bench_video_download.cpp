@@ -7,7 +7,7 @@
 // download minus that size. Linux only.
 //
 //     bench_video_download [rounds]
-#include "projects/NetworkHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 #include "video/ProjectVideoCache.h"
 
 #include <QCoreApplication>

@@ -37,3 +37,16 @@ function(duvazuda_add_test name)
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;DUVAZUDA_REDUCE_MOTION=1;${ARG_ENV}")
 endfunction()
+
+# duvazuda_sources([CORE <files...>] [UI <files...>])
+# How every folder under src/ names its files, relative to the folder: CORE files (no widgets) go to
+# duvazuda_core, UI files (the folder's views/) to duvazuda_ui. src/CMakeLists.txt adds the collected
+# lists to the two libraries; a build without the UI leaves the UI list unused.
+function(duvazuda_sources)
+  cmake_parse_arguments(ARG "" "" "CORE;UI" ${ARGN})
+  foreach(kind CORE UI)
+    foreach(file ${ARG_${kind}})
+      set_property(GLOBAL APPEND PROPERTY DUVAZUDA_${kind}_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endforeach()
+endfunction()

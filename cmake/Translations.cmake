@@ -38,8 +38,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(duvazuda_translation_template ALL DEPENDS ${DUVAZUDA_TRANSLATION_TEMPLATE})
 
-# Translations kept in the repository (translations/duvazuda_<language>.ts) go into the application.
-file(GLOB duvazuda_ts_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations/duvazuda_*.ts)
+# Translations kept in the repository go into the application: name each translations/duvazuda_<language>.ts
+# here.
+set(duvazuda_ts_files)
+list(TRANSFORM duvazuda_ts_files PREPEND ${PROJECT_SOURCE_DIR}/translations/)
 if(duvazuda_ts_files)
   qt_add_translations(duvazuda_ui TS_FILES ${duvazuda_ts_files} RESOURCE_PREFIX /i18n)
 endif()

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "updates/AppRelease.h"
-#include "updates/URLComponents.h"
+#include "network/URLComponents.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "app/AppCommandLine.h"
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
 #include "style/AppBrand.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Velmora’s Duvazuda: the entry point. Everything else lives in the duvazuda_ui library.
 
 #include "app/AppCommandLine.h"
-#include "app/DesktopSettings.h"
-#include "app/MotionSetting.h"
-#include "app/VelmoraProjectsApplicationApp.h"
-#include "projects/Endpoints.h"
+#include "app/views/VelmoraProjectsApplicationApp.h"
+#include "network/Endpoints.h"
+#include "platform/DesktopSettings.h"
+#include "platform/MotionSetting.h"
 #include "style/AppBrand.h"
 #include "style/GeneratedAssetSymbols.h"
 #include "style/Theme.h"

@@ -13,22 +13,6 @@ QString CancellationError::message() const
     return QCoreApplication::translate("AppError", "The operation was cancelled.");
 }
 
-namespace {
-
-QString bodyTooLargeMessage(qint64 limit)
-{
-    const int shownLimit = limit > INT_MAX ? INT_MAX : int(limit);
-    return QCoreApplication::translate("AppError", "The response was larger than %n bytes.", nullptr,
-                                       shownLimit);
-}
-
-} // namespace
-
-BodyTooLargeError::BodyTooLargeError(qint64 limit)
-    : TransportError(QNetworkReply::UnknownContentError, bodyTooLargeMessage(limit)), m_limit(limit)
-{
-}
-
 QString DecodingError::message() const
 {
     return QCoreApplication::translate("AppError",
@@ -45,8 +29,8 @@ bool isCancellation(const std::exception_ptr &failure, const std::stop_token &to
         std::rethrow_exception(failure);
     } catch (const CancellationError &) {
         return true;
-    } catch (const TransportError &error) {
-        return error.code() == QNetworkReply::OperationCanceledError;
+    } catch (const AppError &error) {
+        return error.meansCancellation();
     } catch (...) {
         return false;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QString>
 
 #include <exception>
@@ -12,6 +11,8 @@ class AppError : public std::exception {
 public:
     virtual QString message() const = 0;
     const char *what() const noexcept override;
+    // Whether this failure only reports that the work was cancelled (see isCancellation()).
+    virtual bool meansCancellation() const { return false; }
 
 private:
     mutable QByteArray m_what;
@@ -21,28 +22,6 @@ private:
 class CancellationError : public AppError {
 public:
     QString message() const override;
-};
-
-// The transport failed: no connection, time-out, aborted transfer and so on.
-class TransportError : public AppError {
-public:
-    TransportError(QNetworkReply::NetworkError code, QString text) : m_code(code), m_text(std::move(text)) {}
-    QNetworkReply::NetworkError code() const { return m_code; }
-    QString message() const override { return m_text; }
-
-private:
-    QNetworkReply::NetworkError m_code;
-    QString m_text;
-};
-
-// The response body was larger than the request allowed; the transfer was aborted.
-class BodyTooLargeError : public TransportError {
-public:
-    explicit BodyTooLargeError(qint64 limit);
-    qint64 limit() const { return m_limit; }
-
-private:
-    qint64 m_limit;
 };
 
 // Data did not have the expected JSON shape.
@@ -69,8 +48,8 @@ private:
 };
 
 // The one rule for "this failure is a cancellation": the task is stopped, the failure is a
-// CancellationError, or it is a transport error whose code is "operation cancelled" and that was
-// not a time-out (the transport reports time-outs as TimeoutError).
+// CancellationError, or it is a failure that says it means one (a transport error whose code is
+// "operation cancelled" and that was not a time-out: the transport reports time-outs as TimeoutError).
 bool isCancellation(const std::exception_ptr &failure, const std::stop_token &token);
 
 namespace async {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Failure.h"
+#include "network/TransportError.h"
 #include "projects/Project.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,9 @@
 #include "projects/VelmoraBackendService.h"
+#include "network/TransportError.h"
 
 #include "async/SerialExecutor.h"
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
 #include "projects/ReferenceDate.h"
 
 #include <unicode/udat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "style/ColorSchemeSetting.h"
+#include "platform/ColorSchemeSetting.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "updates/AppRelease.h"
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
+#include "network/URLComponents.h"
 #include "updates/StrictJSON.h"
-#include "updates/URLComponents.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Failure.h"
-#include "updates/ReleaseFeed.h"
+#include "network/ReleaseFeed.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,8 +1,9 @@
 #include "updates/AppUpdateService.h"
 
 #include "async/Failure.h"
-#include "projects/Endpoints.h"
-#include "projects/NetworkHTTPClient.h"
+#include "network/Endpoints.h"
+#include "network/NetworkHTTPClient.h"
+#include "network/TransportError.h"
 
 AppUpdateService AppUpdateService::forApplication()
 {

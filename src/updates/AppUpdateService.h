@@ -1,6 +1,6 @@
 #pragma once
 
-#include "projects/HTTPClient.h"
+#include "network/HTTPClient.h"
 #include "updates/AppRelease.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "updates/AppUpdateStore.h"
 
 #include "async/Failure.h"
+#include "platform/ApplicationVersion.h"
 #include "projects/ReferenceDate.h"
-#include "updates/ApplicationVersion.h"
 #include "updates/StrictJSON.h"
 
 #include <QJsonDocument>

@@ -2,9 +2,9 @@
 
 #include "async/SharedOperation.h"
 #include "async/Sleep.h"
+#include "platform/KeyValueStore.h"
 #include "updates/AppRelease.h"
 #include "updates/AppUpdateService.h"
-#include "updates/KeyValueStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

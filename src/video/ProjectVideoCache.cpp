@@ -1,7 +1,8 @@
 #include "video/ProjectVideoCache.h"
+#include "network/TransportError.h"
 
 #include "async/OneShotSignal.h"
-#include "projects/NetworkHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 
 #include "async/Failure.h"
 #include "async/SerialExecutor.h"
-#include "projects/HTTPClient.h"
+#include "network/HTTPClient.h"
 #include "video/VideoCaching.h"
 
 #include <QDateTime>

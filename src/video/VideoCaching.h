@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/TransportError.h"
+
 #include <QCoro/QCoroTask>
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/MotionSetting.h"
-#include "app/PersistentFlag.h"
-#include "app/VelmoraProjectsApplicationApp.h"
+#include "app/views/VelmoraProjectsApplicationApp.h"
+#include "network/Endpoints.h"
+#include "platform/MotionSetting.h"
+#include "platform/PersistentFlag.h"
 #include "projects/CachedProjects.h"
-#include "projects/Endpoints.h"
 #include "projects/Project.h"
 #include "projects/ProjectViewModel.h"
 #include "support/FakeAppUpdateService.h"

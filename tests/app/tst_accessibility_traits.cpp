@@ -1,7 +1,7 @@
 // Headings, modal dialogs and hidden content as assistive technologies see them through Qt's accessible
 // interfaces (what the platform bridges, AT-SPI among them, read).
 
-#include "app/AccessibleHeading.h"
+#include "widgets/AccessibleHeading.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "AppTestSupport.h"
 #include "support/ui/ApplicationState.h"
 
-#include "app/AppHelpCommands.h"
-#include "app/AppSession.h"
-#include "app/AppSettingsCommands.h"
-#include "app/MainWindow.h"
-#include "app/RootView.h"
-#include "app/WindowRouter.h"
-#include "browser/ProjectsBrowserView.h"
-#include "settings/SettingsView.h"
-#include "updates/AppUpdatesView.h"
+#include "app/views/AppHelpCommands.h"
+#include "app/views/AppSession.h"
+#include "app/views/AppSettingsCommands.h"
+#include "app/views/MainWindow.h"
+#include "app/views/RootView.h"
+#include "app/views/WindowRouter.h"
+#include "browser/views/ProjectsBrowserView.h"
+#include "settings/views/SettingsView.h"
+#include "updates/views/AppUpdatesView.h"
 
 #include <QAction>
 #include <QPushButton>

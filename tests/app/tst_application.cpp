@@ -1,12 +1,12 @@
 #include "AppTestSupport.h"
 
-#include "app/AppHelpCommands.h"
-#include "app/AppSettingsCommands.h"
-#include "app/MainWindow.h"
 #include "app/MainWindowValue.h"
-#include "app/RootView.h"
-#include "app/WindowRouter.h"
-#include "browser/ProjectsBrowserView.h"
+#include "app/views/AppHelpCommands.h"
+#include "app/views/AppSettingsCommands.h"
+#include "app/views/MainWindow.h"
+#include "app/views/RootView.h"
+#include "app/views/WindowRouter.h"
+#include "browser/views/ProjectsBrowserView.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,9 +1,9 @@
 // The desktop's appearance settings, read from a stand-in of the XDG desktop portal on a private message
 // bus that the test starts and stops itself.
 
-#include "app/DesktopSettings.h"
-#include "app/MotionSetting.h"
-#include "style/ColorSchemeSetting.h"
+#include "platform/ColorSchemeSetting.h"
+#include "platform/DesktopSettings.h"
+#include "platform/MotionSetting.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 #include "support/ui/ApplicationState.h"
 
-#include "app/MotionSetting.h"
-#include "app/OnboardingView.h"
-#include "app/PortfolioLinks.h"
+#include "app/views/OnboardingView.h"
+#include "network/PortfolioLinks.h"
+#include "platform/MotionSetting.h"
 #include "style/BrandLogoArtwork.h"
 #include "support/ui/WidgetSnapshot.h"
 

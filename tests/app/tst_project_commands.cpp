@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
-#include "app/MainWindow.h"
-#include "app/MotionSetting.h"
-#include "app/ProjectCommands.h"
-#include "app/RootView.h"
-#include "browser/ProjectsBrowserView.h"
+#include "app/views/MainWindow.h"
+#include "app/views/ProjectCommands.h"
+#include "app/views/RootView.h"
+#include "browser/views/ProjectsBrowserView.h"
+#include "platform/MotionSetting.h"
 #include "support/FakeVideoCache.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
-#include "app/AppLaunchView.h"
-#include "app/MotionSetting.h"
-#include "app/OnboardingView.h"
-#include "app/RootView.h"
-#include "browser/ProjectsBrowserView.h"
+#include "app/views/AppLaunchView.h"
+#include "app/views/OnboardingView.h"
+#include "app/views/RootView.h"
+#include "browser/views/ProjectsBrowserView.h"
+#include "platform/MotionSetting.h"
 #include "support/ui/WidgetSnapshot.h"
 
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "async/BoundTask.h"
 #include "async/Failure.h"
+#include "network/TransportError.h"
 #include "async/OneShotSignal.h"
 #include "async/SerialExecutor.h"
 #include "async/Sleep.h"

@@ -1,5 +1,6 @@
 #include "async/Failure.h"
-#include "projects/NetworkHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
+#include "network/TransportError.h"
 
 #include "support/ScriptedHTTPServer.h"
 

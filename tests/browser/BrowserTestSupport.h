@@ -1,6 +1,6 @@
 #pragma once
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
 #include "projects/Project.h"
 #include "projects/ProjectViewModel.h"
 #include "support/FakeProjectCaching.h"

@@ -1,6 +1,6 @@
 #include "browser/LocalizedText.h"
-#include "browser/ProjectListModel.h"
-#include "browser/ProjectListProxyModel.h"
+#include "browser/views/ProjectListModel.h"
+#include "browser/views/ProjectListProxyModel.h"
 
 #include <QItemSelectionModel>
 #include <QRandomGenerator>

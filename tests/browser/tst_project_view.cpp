@@ -1,13 +1,14 @@
 #include "BrowserTestSupport.h"
+#include "network/TransportError.h"
 
-#include "browser/AdaptiveGridLayout.h"
-#include "browser/ProjectRowView.h"
-#include "browser/ProjectSyncStatusView.h"
-#include "browser/ProjectView.h"
-#include "browser/SymbolLabel.h"
+#include "browser/views/ProjectRowView.h"
+#include "browser/views/ProjectSyncStatusView.h"
+#include "browser/views/ProjectView.h"
 #include "style/AppButtonStyle.h"
 #include "support/FakeVideoCache.h"
 #include "support/ui/WidgetSnapshot.h"
+#include "widgets/AdaptiveGridLayout.h"
+#include "widgets/SymbolLabel.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,17 +1,18 @@
 #include "BrowserTestSupport.h"
+#include "network/TransportError.h"
 
-#include "browser/ContentUnavailableView.h"
-#include "browser/ProjectListModel.h"
-#include "browser/ProjectListProxyModel.h"
-#include "browser/ProjectView.h"
-#include "browser/ProjectsBrowserView.h"
-#include "settings/ContactView.h"
+#include "browser/views/ProjectListModel.h"
+#include "browser/views/ProjectListProxyModel.h"
+#include "browser/views/ProjectView.h"
+#include "browser/views/ProjectsBrowserView.h"
+#include "settings/views/ContactView.h"
 #include "support/FakeAppUpdateService.h"
 #include "support/FakeVideoCache.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/ui/WidgetSnapshot.h"
 #include "updates/AppUpdateStore.h"
-#include "video/ProjectVideoOverlay.h"
+#include "video/views/ProjectVideoOverlay.h"
+#include "widgets/ContentUnavailableView.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,7 +7,8 @@
 // byte-exact picture of a folder for before/after comparisons.
 
 #include "async/Failure.h"
-#include "projects/HTTPClient.h"
+#include "network/HTTPClient.h"
+#include "network/TransportError.h"
 #include "projects/ProjectFetching.h"
 #include "updates/AppRelease.h"
 #include "updates/AppUpdateService.h"

@@ -5,14 +5,15 @@
 // folder, and an older copy of the video or an earlier release stays usable.
 
 #include "IntegrationSupport.h"
+#include "network/TransportError.h"
 #include "support/LoopbackSite.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/TestClock.h"
 
 #include "async/Sleep.h"
+#include "network/Endpoints.h"
+#include "network/NetworkHTTPClient.h"
 #include "projects/CachedProjects.h"
-#include "projects/Endpoints.h"
-#include "projects/NetworkHTTPClient.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 #include "projects/ReferenceDate.h"

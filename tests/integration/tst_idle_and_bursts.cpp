@@ -8,9 +8,9 @@
 #include "support/TestClock.h"
 
 #include "async/Sleep.h"
+#include "network/Endpoints.h"
+#include "network/NetworkHTTPClient.h"
 #include "projects/CachedProjects.h"
-#include "projects/Endpoints.h"
-#include "projects/NetworkHTTPClient.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 #include "projects/VelmoraBackendService.h"

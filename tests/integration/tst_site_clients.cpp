@@ -3,14 +3,15 @@
 // release feed through the feed client and the update store, and the site's rate limit.
 
 #include "IntegrationSupport.h"
+#include "network/TransportError.h"
 #include "support/LoopbackSite.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/TestClock.h"
 
 #include "async/Sleep.h"
+#include "network/Endpoints.h"
+#include "network/NetworkHTTPClient.h"
 #include "projects/CachedProjects.h"
-#include "projects/Endpoints.h"
-#include "projects/NetworkHTTPClient.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 #include "projects/VelmoraBackendService.h"

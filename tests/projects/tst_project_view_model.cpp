@@ -1,4 +1,5 @@
 #include "async/Failure.h"
+#include "network/TransportError.h"
 #include "projects/ProjectViewModel.h"
 
 #include "ProjectTestSupport.h"

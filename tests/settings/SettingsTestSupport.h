@@ -1,6 +1,7 @@
 #pragma once
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
+#include "network/TransportError.h"
 #include "support/FakeAppUpdateService.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/ScriptedSleep.h"

@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 #include "support/ui/WidgetSnapshot.h"
 
-#include "browser/ActivityIndicator.h"
-#include "settings/LocalizedDate.h"
-#include "updates/AppUpdateSettingsGroup.h"
+#include "platform/LocalizedDate.h"
+#include "updates/views/AppUpdateSettingsGroup.h"
+#include "widgets/ActivityIndicator.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "support/ui/WidgetSnapshot.h"
 
-#include "app/AccessibleHeading.h"
-#include "projects/Endpoints.h"
-#include "settings/HelpView.h"
+#include "network/Endpoints.h"
+#include "settings/views/HelpView.h"
+#include "widgets/AccessibleHeading.h"
 
 #include <QLabel>
 #include <QPushButton>

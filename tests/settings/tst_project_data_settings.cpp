@@ -1,15 +1,16 @@
+#include "network/TransportError.h"
 #include "support/FakeProjectCaching.h"
 #include "support/FakeProjectFetching.h"
 #include "support/TestClock.h"
 #include "support/ui/WidgetSnapshot.h"
 
-#include "browser/SymbolLabel.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
-#include "settings/ProjectDataSettingsView.h"
-#include "settings/SettingsComponents.h"
-#include "settings/StorageFolderRow.h"
+#include "settings/views/ProjectDataSettingsView.h"
+#include "settings/views/StorageFolderRow.h"
 #include "video/ProjectVideoCache.h"
+#include "widgets/SettingsComponents.h"
+#include "widgets/SymbolLabel.h"
 
 #include <QApplication>
 #include <QClipboard>

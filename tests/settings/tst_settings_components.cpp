@@ -1,7 +1,7 @@
 #include "support/ui/WidgetSnapshot.h"
 
-#include "settings/SettingsComponents.h"
 #include "style/AppButtonStyle.h"
+#include "widgets/SettingsComponents.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "support/FakeProjectFetching.h"
 
 #include "projects/ProjectViewModel.h"
-#include "settings/ProjectDataSettingsView.h"
-#include "settings/SettingsView.h"
+#include "settings/views/ProjectDataSettingsView.h"
+#include "settings/views/SettingsView.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,6 +1,7 @@
 #include "FakeAppUpdateService.h"
 
 #include "async/Failure.h"
+#include "network/TransportError.h"
 
 FakeAppUpdateService::FakeAppUpdateService()
     : m_outcome(std::make_exception_ptr(

@@ -1,6 +1,7 @@
 #include "FakeHTTPClient.h"
 
 #include "async/Failure.h"
+#include "network/TransportError.h"
 
 #include <algorithm>
 #include <utility>

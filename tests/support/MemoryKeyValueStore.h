@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updates/KeyValueStore.h"
+#include "platform/KeyValueStore.h"
 
 #include <QHash>
 #include <QVariant>

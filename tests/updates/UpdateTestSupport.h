@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Failure.h"
+#include "network/TransportError.h"
 #include "updates/AppRelease.h"
 
 #include <QCoro/QCoroTask>

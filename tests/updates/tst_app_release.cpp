@@ -1,6 +1,6 @@
 #include "UpdateTestSupport.h"
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
 #include "updates/AppRelease.h"
 
 #include <QJsonArray>

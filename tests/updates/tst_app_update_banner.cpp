@@ -7,8 +7,8 @@
 #include "support/ui/WidgetSnapshot.h"
 
 #include "style/AppButtonStyle.h"
-#include "updates/AppUpdateBanner.h"
 #include "updates/AppUpdateStore.h"
+#include "updates/views/AppUpdateBanner.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "settings/SettingsTestSupport.h"
 
-#include "updates/AppUpdateCommands.h"
+#include "updates/views/AppUpdateCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,8 @@
 #include "UpdateTestSupport.h"
+#include "network/TransportError.h"
 
-#include "projects/Endpoints.h"
-#include "projects/NetworkHTTPClient.h"
+#include "network/Endpoints.h"
+#include "network/NetworkHTTPClient.h"
 #include "support/FakeHTTPClient.h"
 #include "support/ScriptedHTTPServer.h"
 #include "updates/AppUpdateService.h"

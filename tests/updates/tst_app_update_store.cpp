@@ -1,13 +1,14 @@
 #include "UpdateTestSupport.h"
+#include "network/TransportError.h"
 
-#include "projects/Endpoints.h"
+#include "network/Endpoints.h"
+#include "platform/ApplicationVersion.h"
 #include "projects/ReferenceDate.h"
 #include "support/FakeAppUpdateService.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/ScriptedSleep.h"
 #include "support/TestClock.h"
 #include "updates/AppUpdateStore.h"
-#include "updates/ApplicationVersion.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "settings/SettingsTestSupport.h"
 #include "support/ui/WidgetSnapshot.h"
 
-#include "updates/AppUpdatesView.h"
+#include "updates/views/AppUpdatesView.h"
 
 #include <QApplication>
 #include <QLabel>

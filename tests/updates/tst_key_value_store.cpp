@@ -1,4 +1,4 @@
-#include "updates/KeyValueStore.h"
+#include "platform/KeyValueStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,7 +4,8 @@
 
 #include "async/Failure.h"
 #include "async/OneShotSignal.h"
-#include "projects/NetworkHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
+#include "network/TransportError.h"
 #include "video/ProjectVideoCache.h"
 
 #include <QDir>

@@ -3,15 +3,17 @@
 #include "support/FakeVideoCache.h"
 #include "support/ui/WidgetSnapshot.h"
 
-#include "app/AccessibleHeading.h"
-#include "app/MotionSetting.h"
 #include "async/Failure.h"
+#include "network/TransportError.h"
+#include "platform/MotionPreference.h"
+#include "platform/MotionSetting.h"
 #include "style/AppButtonStyle.h"
 #include "style/Theme.h"
-#include "video/ProjectVideoOverlay.h"
-#include "video/ProjectVideoOverlayAnimation.h"
-#include "video/ProjectVideoView.h"
-#include "video/ProjectVideoViewSurface.h"
+#include "video/views/ProjectVideoOverlay.h"
+#include "video/views/ProjectVideoOverlayAnimation.h"
+#include "video/views/ProjectVideoView.h"
+#include "video/views/ProjectVideoViewSurface.h"
+#include "widgets/AccessibleHeading.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

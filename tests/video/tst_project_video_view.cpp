@@ -4,9 +4,10 @@
 #include "support/ui/WidgetSnapshot.h"
 
 #include "async/Failure.h"
+#include "network/TransportError.h"
 #include "video/ProjectVideoCache.h"
-#include "video/ProjectVideoView.h"
-#include "video/ProjectVideoViewSurface.h"
+#include "video/views/ProjectVideoView.h"
+#include "video/views/ProjectVideoViewSurface.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "video/ProjectVideoViewPlayer.h"
-#include "video/VideoFrameView.h"
+#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/VideoFrameView.h"
 
 #include <QColor>
 #include <QImage>
