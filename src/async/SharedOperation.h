@@ -185,8 +185,8 @@ private:
             std::rethrow_exception(run->failure);
         if constexpr (std::is_void_v<T>)
             co_return run->value.has_value();
-        else
-            co_return run->value;
+        else // a copy for each waiter: QCoro's return_value() would move from the run's own value
+            co_return Joined(run->value);
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

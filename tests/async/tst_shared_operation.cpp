@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,7 @@ private slots:
     void waitersOfACancelledLeaderShareTheNextRun();
     void joinWithoutARunOrOnAStoppedToken();
     void singleSlotWithoutAValue();
+    void everyWaiterReceivesTheWholeValue();
 };
 
 void TestSharedOperation::waitersFollowTheLeader_data()
@@ -276,6 +278,26 @@ void TestSharedOperation::singleSlotWithoutAValue()
         QVERIFY(!operation.isRunning());
         QTRY_VERIFY(joined.has_value());
         QCOMPARE(*joined, succeeds); // true: the run ended; false: its leader was cancelled
+    }
+}
+
+// A value that a move empties (unlike an int): the first waiter must not take it from the others.
+void TestSharedOperation::everyWaiterReceivesTheWholeValue()
+{
+    async::SharedOperation<QString> operation;
+    auto claim = operation.lead();
+    std::vector<std::optional<QString>> joined(3);
+    const auto waiter = [](const async::SharedOperation<QString> &operation, std::optional<QString> &joined,
+                           std::stop_token token) -> QCoro::Task<void> {
+        joined = co_await operation.join(token);
+    };
+    for (std::optional<QString> &each : joined)
+        waiter(operation, each, {});
+    QCOMPARE(operation.waiterCount(), 3);
+    claim.succeed(QStringLiteral("/videos/clip.mp4"));
+    for (const std::optional<QString> &each : joined) {
+        QTRY_VERIFY(each.has_value());
+        QCOMPARE(*each, QStringLiteral("/videos/clip.mp4"));
     }
 }
 
