@@ -12,6 +12,7 @@
 #include "support/ui/WidgetSnapshot.h"
 #include "updates/AppUpdateStore.h"
 #include "video/views/ProjectVideoOverlay.h"
+#include "widgets/AccessibleHeading.h"
 #include "widgets/ContentUnavailableView.h"
 
 #include <QAbstractButton>
@@ -581,10 +582,14 @@ void TestProjectsBrowser::interactiveChildrenAreNamed()
                                  qobject_cast<QAbstractItemView *>(child) ||
                                  qobject_cast<QSplitterHandle *>(child) ||
                                  qobject_cast<QAbstractScrollArea *>(child);
-        // The parts Qt builds inside a line edit belong to it.
+        // The parts Qt builds inside a line edit belong to it, but its buttons still reach
+        // assistive technologies: each is named or kept out of the accessibility tree.
         const bool internal = qobject_cast<QLineEdit *>(child->parentWidget());
         if (interactive && !internal && child->objectName().isEmpty())
             unnamed.append(QString::fromLatin1(child->metaObject()->className()));
+        if (internal && qobject_cast<QAbstractButton *>(child) && child->accessibleName().isEmpty() &&
+            !isHiddenFromAccessibility(child))
+            unnamed.append(QStringLiteral("a button in ") + child->parentWidget()->objectName());
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }

@@ -9,6 +9,7 @@
 #include "projects/ProjectViewModel.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
+#include "widgets/AccessibleHeading.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
@@ -153,8 +154,16 @@ QWidget *ProjectsSidebarView::buildSearchRow()
     connect(clear, &QAction::triggered, m_searchField, &QLineEdit::clear);
     connect(m_searchField, &QLineEdit::textChanged, clear,
             [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
-    m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass"), Foreground::secondary),
-                             QLineEdit::LeadingPosition);
+    // The magnifying glass only decorates the field: its button does nothing, so assistive
+    // technologies skip it instead of announcing an unnamed push button.
+    QAction *magnifier = m_searchField->addAction(
+        symbolIcon(QStringLiteral("magnifyingglass"), Foreground::secondary), QLineEdit::LeadingPosition);
+    for (QObject *object : magnifier->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(object)) {
+            button->setFocusPolicy(Qt::NoFocus);
+            setHiddenFromAccessibility(button, true);
+        }
+    }
     m_searchField->setFont(Theme::font(TextStyle::body));
     m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, m_state, &BrowserState::setSearchText);
