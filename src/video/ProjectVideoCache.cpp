@@ -1,7 +1,6 @@
 #include "video/ProjectVideoCache.h"
 #include "network/TransportError.h"
 
-#include "async/OneShotSignal.h"
 #include "network/NetworkHTTPClient.h"
 
 #include <QCoreApplication>
@@ -60,31 +59,6 @@ QString VideoCacheError::message() const
     return QCoreApplication::translate("VideoCacheError", "The downloaded file isn’t a valid video.");
 }
 
-struct ProjectVideoCache::WaiterChannel {
-    // The newest value sent; the downloading call sends one and then closes the channel.
-    std::optional<PreparationResult> value;
-    async::OneShotSignal closed;
-};
-
-// The downloading call's claim on an address. Whichever way the call ends, the destructor ends the
-// download with the pending outcome of that moment and releases every waiter.
-class ProjectVideoCache::DownloadTurn {
-public:
-    DownloadTurn(ProjectVideoCache &cache, QString key) : m_cache(cache), m_key(std::move(key))
-    {
-        m_cache.m_inFlight.emplace(m_key, Waiters{});
-    }
-    ~DownloadTurn() { m_cache.finishDownload(m_key, pending); }
-    DownloadTurn(const DownloadTurn &) = delete;
-    DownloadTurn &operator=(const DownloadTurn &) = delete;
-
-    PreparationResult pending = Cancelled{};
-
-private:
-    ProjectVideoCache &m_cache;
-    QString m_key;
-};
-
 ProjectVideoCache::ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now)
     : m_directory(QDir::cleanPath(QFileInfo(directory.value_or(defaultDirectory())).absoluteFilePath())),
       m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
@@ -140,14 +114,12 @@ QString ProjectVideoCache::inFlightKey(const QUrl &source)
 
 int ProjectVideoCache::waiterCount(const QUrl &source) const
 {
-    const auto entry = m_inFlight.find(inFlightKey(source));
-    return entry == m_inFlight.end() ? 0 : int(entry->second.size());
+    return m_downloads.waiterCount(inFlightKey(source));
 }
 
 QCoro::Task<std::optional<QUrl>> ProjectVideoCache::cachedFile(QUrl source, std::stop_token token)
 {
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     const QString path = filePath(source);
     // Jobs are named values: g++ 12 destroys a temporary argument of an awaited coroutine twice.
     const auto job = [path]() -> std::optional<QUrl> {
@@ -175,8 +147,7 @@ QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(QUrl source,
 
 QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_token token)
 {
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     if (!force) {
         if (std::optional<QUrl> fresh = co_await freshCachedFile(source, token))
             co_return *fresh;
@@ -184,23 +155,11 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
 
     const QString key = inFlightKey(source);
     for (;;) {
-        // Another call is downloading this address: wait for its outcome.
-        while (m_inFlight.contains(key)) {
-            auto channel = std::make_shared<WaiterChannel>();
-            const QUuid id = QUuid::createUuid();
-            m_inFlight[key].emplace(id, channel);
-            co_await channel->closed.wait(token);
-            if (auto entry = m_inFlight.find(key); entry != m_inFlight.end())
-                entry->second.erase(id);
-            if (token.stop_requested())
-                throw CancellationError();
-            if (channel->value) {
-                if (const auto *success = std::get_if<Success>(&*channel->value))
-                    co_return success->file;
-                if (const auto *failure = std::get_if<Failure>(&*channel->value))
-                    std::rethrow_exception(failure->error);
-            }
-            // The downloader was cancelled (or the channel ended empty): start over.
+        // Another call is downloading this address: its file or its failure is this call's too. When
+        // that call is cancelled, look again.
+        while (m_downloads.isRunning(key)) {
+            if (std::optional<QUrl> file = co_await m_downloads.join(key, token))
+                co_return *file;
         }
         if (force)
             break;
@@ -208,22 +167,23 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
         if (std::optional<QUrl> fresh = co_await freshCachedFile(source, token))
             co_return *fresh;
         // Another call may have started downloading while the folder was being read.
-        if (!m_inFlight.contains(key))
+        if (!m_downloads.isRunning(key))
             break;
     }
 
-    DownloadTurn turn(*this, key);
+    // Ended without succeed() or fail() (cancelled), the turn tells the waiters to try again themselves.
+    async::SharedOperation<QUrl, QString>::Lead turn = m_downloads.lead(key);
     std::exception_ptr failure;
     try {
         const QUrl file = co_await download(source, token);
-        turn.pending = Success{file};
+        turn.succeed(file);
         co_return file;
     } catch (...) {
         failure = std::current_exception();
     }
 
     if (isCancellation(failure, token))
-        throw CancellationError(); // the waiters receive `cancelled` and try again themselves
+        throw CancellationError();
 
     // The network or the server failed: an older valid copy is better than nothing.
     std::optional<QUrl> older;
@@ -233,10 +193,10 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
         older.reset();
     }
     if (older) {
-        turn.pending = Success{*older};
+        turn.succeed(*older);
         co_return *older;
     }
-    turn.pending = Failure{failure};
+    turn.fail(failure);
     std::rethrow_exception(failure);
 }
 
@@ -336,8 +296,7 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     try {
         co_await m_client.stream(request, sink, token);
         co_await sink.finish();
-        if (token.stop_requested())
-            throw CancellationError();
+        async::throwIfStopped(token);
         if (!sink.hasSignature())
             throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
         const auto job = [directory, path, partial, date = m_now()] {
@@ -359,20 +318,8 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
         auto discarding = m_files.run(job, unstoppable);
         std::rethrow_exception(failure);
     }
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     co_return QUrl::fromLocalFile(path);
-}
-
-void ProjectVideoCache::finishDownload(const QString &key, const PreparationResult &outcome)
-{
-    auto entry = m_inFlight.extract(key);
-    if (entry.empty())
-        return;
-    for (auto &[id, channel] : entry.mapped()) {
-        channel->value = outcome;
-        channel->closed.fire();
-    }
 }
 
 std::optional<QString> ProjectVideoCache::validCachedFile(const QString &path)
@@ -415,8 +362,7 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
                                                  .arg(directory));
         }
         partial.madeFolder = !folderExisted;
-        if (token.stop_requested())
-            throw CancellationError();
+        async::throwIfStopped(token);
 
         // A link at the cache file's own name is replaced, never written through.
         if (QFileInfo(path).isSymLink())

@@ -2,21 +2,19 @@
 
 #include "async/Failure.h"
 #include "async/SerialExecutor.h"
+#include "async/SharedOperation.h"
 #include "network/HTTPClient.h"
 #include "video/VideoCaching.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
-#include <QUuid>
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <variant>
 
 // The download was refused. The views show their own wording for it, never message().
 class VideoCacheError : public AppError {
@@ -91,27 +89,12 @@ public:
     int waiterCount(const QUrl &source) const;
 
 private:
-    struct Success {
-        QUrl file;
-    };
-    struct Failure {
-        std::exception_ptr error;
-    };
-    struct Cancelled {};
-    // What a downloading call tells its waiters.
-    using PreparationResult = std::variant<Success, Failure, Cancelled>;
-
-    // A single-value hand-over from the downloading call to one waiter.
-    struct WaiterChannel;
-    using Waiters = std::map<QUuid, std::shared_ptr<WaiterChannel>>;
-    class DownloadTurn;
     struct PartialFile;
     class FileSink;
 
     static QString inFlightKey(const QUrl &source);
     QCoro::Task<std::optional<QUrl>> freshCachedFile(QUrl source, std::stop_token token);
     QCoro::Task<QUrl> download(QUrl source, std::stop_token token);
-    void finishDownload(const QString &key, const PreparationResult &outcome);
 
     // Synchronous file work, run on the executor only.
     static std::optional<QString> validCachedFile(const QString &path);
@@ -125,6 +108,7 @@ private:
     QString m_directory;
     HTTPClient &m_client;
     Clock m_now;
-    std::map<QString, Waiters> m_inFlight;
+    // The running download of each address, keyed by inFlightKey(); later callers join it.
+    async::SharedOperation<QUrl, QString> m_downloads;
     async::SerialExecutor m_files;
 };
