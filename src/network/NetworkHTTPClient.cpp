@@ -153,8 +153,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop
 QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBodySink &sink,
                                                     std::stop_token token)
 {
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
 
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
@@ -252,8 +251,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
     } catch (...) {
         // The sink refused the answer or failed to take a piece: the rest is not wanted.
         abortFor(*reply, *transfer, AbortReason::sinkFailed);
-        if (token.stop_requested())
-            throw CancellationError();
+        async::throwIfStopped(token);
         throw;
     }
 
@@ -272,8 +270,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
         throw TransportError(QNetworkReply::ProtocolFailure,
                              text("The server sent the response compressed, which was not asked for."));
     }
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
 
     checkFinished(*reply);
     // A connection that ends before the announced length has arrived is a failed transfer, even on

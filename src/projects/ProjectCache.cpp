@@ -36,11 +36,7 @@ bool isSameLocation(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == second.canonicalFilePath();
 }
 
-void throwIfStopped(const std::stop_token &token)
-{
-    if (token.stop_requested())
-        throw CancellationError();
-}
+using async::throwIfStopped;
 
 // What lies at a path; a symbolic link there is itself the item, never what it points to.
 enum class Item { none, regularFile, folder, other };

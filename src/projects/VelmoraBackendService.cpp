@@ -104,20 +104,17 @@ HTTPRequest VelmoraBackendService::projectsRequest() const
 
 QCoro::Task<QList<Project>> VelmoraBackendService::loadProjects(std::stop_token token)
 {
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     // Nothing of `this` is used after the wait.
     const Clock now = m_now;
     HTTPResponse response;
     try {
         response = co_await m_client.data(projectsRequest(), token);
     } catch (const BodyTooLargeError &) {
-        if (token.stop_requested())
-            throw CancellationError();
+        async::throwIfStopped(token);
         throw ProjectServiceError::invalidResponse();
     }
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     if (!response.statusCode)
         throw ProjectServiceError::invalidResponse();
     const int status = *response.statusCode;
@@ -128,8 +125,7 @@ QCoro::Task<QList<Project>> VelmoraBackendService::loadProjects(std::stop_token 
     // A list of thousands of projects takes tens of milliseconds to decode: that runs off the main thread.
     auto decode = [body = std::move(response.body)] { return decodeProjects(body); };
     QList<Project> projects = co_await decodingExecutor().run(decode, token);
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     co_return projects;
 }
 

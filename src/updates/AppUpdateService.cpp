@@ -24,8 +24,7 @@ HTTPRequest AppUpdateService::feedRequest() const
 
 QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
 {
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     // Everything the call needs is copied now; the service may be gone when the transfer ends.
     HTTPClient *client = m_client;
     HTTPRequest request = feedRequest();
@@ -38,8 +37,7 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
     } catch (const BodyTooLargeError &) {
         tooLarge = true;
     }
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     if (tooLarge)
         throw AppUpdateServiceError::responseTooLarge();
 
@@ -53,7 +51,6 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
     AppRelease release = AppRelease::decode(response.body);
     release.validate(feed);
 
-    if (token.stop_requested())
-        throw CancellationError();
+    async::throwIfStopped(token);
     co_return release;
 }
