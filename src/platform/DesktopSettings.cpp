@@ -1,5 +1,6 @@
 #include "platform/DesktopSettings.h"
 
+#include "platform/MotionPreference.h"
 #include "platform/MotionSetting.h"
 
 #include <QVariant>
@@ -29,16 +30,6 @@ constexpr KeyName keyNames[] = {{"org.freedesktop.appearance", "color-scheme"},
                                 {"org.freedesktop.appearance", "reduced-motion"},
                                 {"org.gnome.desktop.interface", "enable-animations"}};
 #endif
-
-std::optional<bool> parseSwitch(const QByteArray &text)
-{
-    const QByteArray value = text.trimmed().toLower();
-    if (value == "1" || value == "true" || value == "yes" || value == "on")
-        return true;
-    if (value == "0" || value == "false" || value == "no" || value == "off")
-        return false;
-    return std::nullopt;
-}
 
 // The value inside any number of D-Bus variant wrappings (the portal's old Read method wraps twice).
 QVariant unwrapped(QVariant value)
@@ -78,8 +69,7 @@ std::optional<qint64> integerValue(const QVariant &wrapped)
 DesktopSettings::Overrides DesktopSettings::Overrides::fromEnvironment()
 {
     Overrides overrides;
-    if (qEnvironmentVariableIsSet("DUVAZUDA_REDUCE_MOTION"))
-        overrides.reduceMotion = parseSwitch(qgetenv("DUVAZUDA_REDUCE_MOTION"));
+    overrides.reduceMotion = MotionPreference::environmentOverride();
     overrides.colorScheme = ColorSchemeSetting::environmentOverride();
     return overrides;
 }

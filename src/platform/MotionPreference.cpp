@@ -20,12 +20,17 @@ std::optional<bool> parseSwitch(const QByteArray &text)
 
 } // namespace
 
+std::optional<bool> MotionPreference::environmentOverride()
+{
+    if (!qEnvironmentVariableIsSet("DUVAZUDA_REDUCE_MOTION"))
+        return std::nullopt;
+    return parseSwitch(qgetenv("DUVAZUDA_REDUCE_MOTION"));
+}
+
 bool MotionPreference::reduceMotion()
 {
-    if (qEnvironmentVariableIsSet("DUVAZUDA_REDUCE_MOTION")) {
-        if (const auto value = parseSwitch(qgetenv("DUVAZUDA_REDUCE_MOTION")))
-            return *value;
-    }
+    if (const auto value = environmentOverride())
+        return *value;
 #ifdef Q_OS_MACOS
     // The accessibility preference lives in the "com.apple.universalaccess" defaults domain.
     const QSettings universalAccess(QStringLiteral("apple.com"), QStringLiteral("universalaccess"));
