@@ -131,9 +131,15 @@ public:
 
 } // namespace
 
-NetworkHTTPClient::NetworkHTTPClient()
+NetworkHTTPClient::NetworkHTTPClient() = default;
+
+QNetworkAccessManager &NetworkHTTPClient::manager()
 {
-    m_manager.setAutoDeleteReplies(false);
+    if (!m_manager) {
+        m_manager = std::make_unique<QNetworkAccessManager>();
+        m_manager->setAutoDeleteReplies(false);
+    }
+    return *m_manager;
 }
 
 NetworkHTTPClient &NetworkHTTPClient::shared()
@@ -171,7 +177,7 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
                                 QNetworkRequest::SameOriginRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(maximumRedirects);
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.get(networkRequest));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager().get(networkRequest));
     reply->setReadBufferSize(readAhead);
     auto transfer = std::make_shared<Transfer>();
     const qint64 limit = request.maxBodySize;

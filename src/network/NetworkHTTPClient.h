@@ -4,7 +4,10 @@
 
 #include <QNetworkAccessManager>
 
-// The production transport over one QNetworkAccessManager of its own. Main thread only.
+#include <memory>
+
+// The production transport over one QNetworkAccessManager of its own, made for the first request (so a
+// start-up that fetches nothing never sets up the network stack). Main thread only.
 class NetworkHTTPClient : public HTTPClient {
 public:
     NetworkHTTPClient();
@@ -15,5 +18,7 @@ public:
     static NetworkHTTPClient &shared();
 
 private:
-    QNetworkAccessManager m_manager;
+    QNetworkAccessManager &manager();
+
+    std::unique_ptr<QNetworkAccessManager> m_manager;
 };

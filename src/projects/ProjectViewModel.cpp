@@ -79,6 +79,9 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
             setProjects(cached->projects);
             setLastUpdated(cached->fetchedAt);
         }
+        emit didLoadCacheChanged();
+        if (!self)
+            co_return;
     }
 
     const QDateTime start = now();

@@ -68,6 +68,8 @@ signals:
     void errorMessageChanged();
     void lastUpdatedChanged();
     void cacheWarningChanged();
+    // The cache has been read (and whatever it held applied), once per model.
+    void didLoadCacheChanged();
 
 private:
     void setProjects(const QList<Project> &projects);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolButton>
@@ -298,8 +297,14 @@ void appButtonStyle(QAbstractButton *button, AppButtonStyle style)
                                                                : Qt::ToolButtonTextBesideIcon);
 
     if (style == AppButtonStyle::icon && button->toolTip().isEmpty()) {
-        QString title = button->text();
-        title.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        // The text without its mnemonic markers: every '&' that is not followed by another one goes.
+        const QString text = button->text();
+        QString title;
+        title.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) != u'&' || (i + 1 < text.size() && text.at(i + 1) == u'&'))
+                title.append(text.at(i));
+        }
         button->setToolTip(title);
     }
 

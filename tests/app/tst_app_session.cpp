@@ -163,6 +163,27 @@ private slots:
     // Settings, help or software update in front of the main window while the first fetch and the feed
     // check run: neither is cancelled, the list arrives while the other window is in front, and no second
     // feed request is sent (the update window's own check joins the running one).
+    // Start-up paints what the cache holds before the network is touched: the main window's update
+    // schedule waits for the cache read, and a refresh that would fetch waits for it anyway.
+    void updateScheduleWaitsForTheCacheRead()
+    {
+        LaunchedApp f;
+        f.owners.cache->setLoadHeld(true);
+        f.launch();
+        QVERIFY(ApplicationState::activate(f.mainWindow));
+        QTRY_COMPARE(f.owners.cache->loadCount(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.session->mainPhase(), ScenePhase::active);
+        QCOMPARE(f.owners.updates->callCount(), 0);
+        QCOMPARE(f.owners.fetching->callCount(), 0);
+        QVERIFY(!f.session->isRunningAutomaticChecks());
+
+        f.owners.cache->releaseLoads();
+        QTRY_COMPARE(f.owners.updates->callCount(), 1);
+        QTRY_COMPARE(f.owners.fetching->callCount(), 1);
+        QVERIFY(f.session->isRunningAutomaticChecks());
+    }
+
     void ownWindowsInFrontCancelNothing_data()
     {
         QTest::addColumn<QString>("identifier");

@@ -3,6 +3,9 @@
 #include "projects/ProjectViewModel.h"
 #include "updates/AppUpdateStore.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace {
 
 QCoro::Task<void> refreshOnce(QPointer<ProjectViewModel> projects, std::stop_token token)
@@ -22,6 +25,25 @@ QCoro::Task<void> runAutomaticChecks(QPointer<AppUpdateStore> updates, std::stop
 AppSession::AppSession(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdates, QObject *parent)
     : QObject(parent), m_projectViewModel(projectViewModel), m_appUpdates(appUpdates)
 {
+    // Posted behind the repaint that the list read from the cache has asked for (repaints are posted at
+    // low priority), so that the list is on screen before the schedule starts.
+    if (projectViewModel) {
+        connect(projectViewModel, &ProjectViewModel::didLoadCacheChanged, this, [this] {
+            QCoreApplication::postEvent(this, new QEvent(afterRepaintEvent()), Qt::LowEventPriority);
+        });
+    }
+}
+
+QEvent::Type AppSession::afterRepaintEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void AppSession::customEvent(QEvent *event)
+{
+    if (event->type() == afterRepaintEvent())
+        update();
 }
 
 AppSession::~AppSession()
@@ -40,6 +62,7 @@ void AppSession::setMainWindow(QWidget *window)
         m_main = std::make_unique<ScenePhaseTracker>(window);
         connect(m_main.get(), &ScenePhaseTracker::phaseChanged, this, &AppSession::mainPhaseChanged);
         connect(m_main.get(), &ScenePhaseTracker::phaseChanged, this, &AppSession::update);
+        connect(m_main.get(), &ScenePhaseTracker::presented, this, &AppSession::update);
     }
     update();
 }
@@ -67,8 +90,10 @@ ScenePhase AppSession::settingsPhase() const
 
 void AppSession::update()
 {
-    // One refresh for each activation of the main window; leaving the active phase cancels it.
-    const ScenePhase main = mainPhase();
+    // One refresh for each activation of the main window; leaving the active phase cancels it. Nothing
+    // starts for the main window before its first frame is on screen: the first paint of a cached list
+    // never shares the start-up with the network.
+    const ScenePhase main = m_main && !m_main->hasPresented() ? ScenePhase::inactive : mainPhase();
     if (main != m_workPhase) {
         const bool activated = main == ScenePhase::active;
         m_workPhase = main;
@@ -83,7 +108,10 @@ void AppSession::update()
 
     // One automatic schedule while either window is active. The store would make two schedules share
     // each check, but one is all the work there is.
-    const bool scheduled = main == ScenePhase::active || settingsPhase() == ScenePhase::active;
+    // For the main window it starts once the list read from the cache is on screen.
+    const bool mainScheduled =
+        main == ScenePhase::active && (!m_projectViewModel || m_projectViewModel->didLoadCache());
+    const bool scheduled = mainScheduled || settingsPhase() == ScenePhase::active;
     if (scheduled && !m_automaticChecks.isRunning()) {
         m_automaticChecks.start(++m_activations, [updates = m_appUpdates](std::stop_token token) {
             return runAutomaticChecks(updates, std::move(token));

@@ -3,6 +3,7 @@
 #include "app/views/ScenePhase.h"
 #include "async/BoundTask.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,9 @@ class ProjectViewModel;
 // - while the main window or the settings window is active, the update store's automatic schedule. The
 //   two windows share one schedule, so that both being active never runs two schedules side by side;
 //   it is cancelled when neither is active any more.
+//
+// The main window's work waits for its first frame on screen, and its automatic schedule also for the
+// list read from the cache, so that start-up paints before the network is touched.
 //
 // A window of our own in front of another (settings over the main window, the help or update window
 // over either) changes nothing: only another application in front, minimising, hiding or closing does.
@@ -50,7 +54,11 @@ signals:
     void mainPhaseChanged(ScenePhase phase);
     void settingsPhaseChanged(ScenePhase phase);
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
+    static QEvent::Type afterRepaintEvent();
     void update();
 
     QPointer<ProjectViewModel> m_projectViewModel;
