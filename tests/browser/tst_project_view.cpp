@@ -1,11 +1,11 @@
 #include "BrowserTestSupport.h"
 #include "network/TransportError.h"
 
-#include "browser/views/ProjectRowView.h"
 #include "browser/views/ProjectSyncStatusView.h"
 #include "browser/views/ProjectView.h"
 #include "style/AppButtonStyle.h"
 #include "support/FakeVideoCache.h"
+#include "support/ui/ProjectRowView.h"
 #include "support/ui/WidgetSnapshot.h"
 #include "widgets/AdaptiveGridLayout.h"
 #include "widgets/SymbolLabel.h"
