@@ -1,7 +1,7 @@
-#include "video/views/ProjectVideoViewSurface.h"
+#include "video/views/DismissiblePlayerView.h"
 
 #include "style/Theme.h"
-#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/ProjectVideoPlayer.h"
 #include "video/views/VideoFrameView.h"
 #include "widgets/RoundedCard.h"
 
