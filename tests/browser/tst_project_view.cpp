@@ -368,6 +368,12 @@ void TestProjectView::rowAndSyncStatus()
         QTRY_VERIFY(fixture.model->isLoading());
         QCOMPARE(status.isShowingUpdating(), showsUpdating);
         QCOMPARE(status.isShowingFailure(), showsFailure);
+        if (!failed) {
+            status.resize(280, status.sizeHint().height());
+            for (const bool dark : {false, true})
+                QVERIFY(
+                    !BrowserTest::snapshot(&status, QStringLiteral("sync-status-updating"), dark).isEmpty());
+        }
         fixture.fetching->release();
         QCoro::waitFor(std::move(pass));
         return;
