@@ -57,9 +57,12 @@ private slots:
         const QPoint centre(size.width() / 2, size.height() / 2);
         QCOMPARE(image.pixelColor(centre), fill);
         QCOMPARE(image.pixelColor(keptCorner), fill);
-        // Every edge's middle is the border colour, drawn whole on the edge's own pixels.
-        for (const QPoint edge : {QPoint(centre.x(), 0), QPoint(centre.x(), size.height() - 1),
-                                  QPoint(0, centre.y()), QPoint(size.width() - 1, centre.y())})
+        // The middle of the straight edges is the border colour, drawn whole on the edge's own pixels (a
+        // capsule's sides are round).
+        QList<QPoint> edges{QPoint(centre.x(), 0), QPoint(centre.x(), size.height() - 1)};
+        if (radius)
+            edges << QPoint(0, centre.y()) << QPoint(size.width() - 1, centre.y());
+        for (const QPoint edge : edges)
             QCOMPARE(image.pixelColor(edge), border);
         // The cut corners stay untouched, at all four corners.
         const int right = size.width() - 1 - cutCorner.x();
