@@ -1,27 +1,17 @@
 #include "widgets/GroupBoxView.h"
 
 #include "style/Theme.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/SymbolLabel.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 // The rounded card under the content.
-class GroupCard : public QWidget {
+class GroupCard : public RoundedCard {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.setBrush(Theme::cardBackground(palette()));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
+    explicit GroupCard(QWidget *parent) : RoundedCard(8, &Theme::cardBackground, &Theme::separator, parent) {}
 };
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include "style/Theme.h"
 #include "widgets/AccessibleHeading.h"
+#include "widgets/RoundedCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,29 +17,19 @@ constexpr qreal panelRadius = 16;
 
 // The rounded card behind a group's items: the text colour at 3.5 % over the window, with a 1-pixel
 // inner border at 8 %, so it reads in the light and the dark palette alike.
-class SettingsGroupPanel : public QWidget {
-public:
-    explicit SettingsGroupPanel(QWidget *parent) : QWidget(parent) {}
+QColor panelFill(const QPalette &palette)
+{
+    QColor fill = Theme::label(palette);
+    fill.setAlphaF(0.035f);
+    return fill;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, panelRadius, panelRadius);
-
-        QColor fill = Theme::label(palette());
-        fill.setAlphaF(0.035f);
-        painter.fillPath(shape, fill);
-
-        QColor border = Theme::label(palette());
-        border.setAlphaF(0.08f);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(shape);
-    }
-};
+QColor panelBorder(const QPalette &palette)
+{
+    QColor border = Theme::label(palette);
+    border.setAlphaF(0.08f);
+    return border;
+}
 
 } // namespace
 
@@ -52,7 +42,7 @@ SettingsGroup::SettingsGroup(const QString &title, QWidget *parent) : QWidget(pa
     Theme::applyForeground(m_title, Foreground::primary);
     markAccessibleHeading(m_title);
 
-    m_panel = new SettingsGroupPanel(this);
+    m_panel = new RoundedCard(panelRadius, &panelFill, &panelBorder, this);
     m_panel->setObjectName(QStringLiteral("settingsGroupPanel"));
     m_items = new QVBoxLayout(m_panel);
     m_items->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,11 @@
 #include "BrowserTestSupport.h"
 #include "network/TransportError.h"
 
-#include "browser/views/ProjectRowView.h"
 #include "browser/views/ProjectSyncStatusView.h"
 #include "browser/views/ProjectView.h"
 #include "style/AppButtonStyle.h"
 #include "support/FakeVideoCache.h"
+#include "support/ui/ProjectRowView.h"
 #include "support/ui/WidgetSnapshot.h"
 #include "widgets/AdaptiveGridLayout.h"
 #include "widgets/SymbolLabel.h"
@@ -368,6 +368,12 @@ void TestProjectView::rowAndSyncStatus()
         QTRY_VERIFY(fixture.model->isLoading());
         QCOMPARE(status.isShowingUpdating(), showsUpdating);
         QCOMPARE(status.isShowingFailure(), showsFailure);
+        if (!failed) {
+            status.resize(280, status.sizeHint().height());
+            for (const bool dark : {false, true})
+                QVERIFY(
+                    !BrowserTest::snapshot(&status, QStringLiteral("sync-status-updating"), dark).isEmpty());
+        }
         fixture.fetching->release();
         QCoro::waitFor(std::move(pass));
         return;

@@ -9,10 +9,10 @@
 #include "platform/MotionSetting.h"
 #include "style/AppButtonStyle.h"
 #include "style/Theme.h"
+#include "video/views/DismissiblePlayerView.h"
 #include "video/views/ProjectVideoOverlay.h"
-#include "video/views/ProjectVideoOverlayAnimation.h"
 #include "video/views/ProjectVideoView.h"
-#include "video/views/ProjectVideoViewSurface.h"
+#include "video/views/SpringAnimation.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QAccessible>

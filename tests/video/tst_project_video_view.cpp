@@ -6,8 +6,8 @@
 #include "async/Failure.h"
 #include "network/TransportError.h"
 #include "video/ProjectVideoCache.h"
+#include "video/views/DismissiblePlayerView.h"
 #include "video/views/ProjectVideoView.h"
-#include "video/views/ProjectVideoViewSurface.h"
 
 #include <QLabel>
 #include <QPushButton>

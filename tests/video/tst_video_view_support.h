@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/ProjectVideoPlayer.h"
 #include "video/views/VideoFrameView.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/views/ScenePhase.h"
+#include "app/views/ScenePhaseTracker.h"
 #include "platform/MotionSetting.h"
 
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "browser/views/BrowserOverlayHost.h"
 
 #include "style/Theme.h"
+#include "widgets/RoundedCard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,18 +14,10 @@
 namespace {
 
 // The card the contact panel sits on: a rounded panel in the window colour with a hairline edge.
-class SheetCard : public QWidget {
+class SheetCard : public RoundedCard {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit SheetCard(QWidget *parent) : RoundedCard(12, &Theme::windowBackground, &Theme::separator, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.setBrush(Theme::windowBackground(palette()));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 

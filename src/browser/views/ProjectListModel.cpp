@@ -1,6 +1,6 @@
 #include "browser/views/ProjectListModel.h"
 
-#include "browser/views/ProjectRowView.h"
+#include "browser/ProjectRowText.h"
 #include "projects/ProjectViewModel.h"
 
 #include <algorithm>
@@ -195,7 +195,7 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return project.name;
     case Qt::AccessibleTextRole:
-        return ProjectRowView::accessibleText(project);
+        return ProjectRowText::accessibleText(project);
     case ProjectIDRole:
         return project.id;
     case ProjectRole:

@@ -1,7 +1,7 @@
 #include "browser/views/ProjectRowDelegate.h"
 
 #include "browser/views/ProjectListModel.h"
-#include "browser/views/ProjectRowView.h"
+#include "browser/views/ProjectRowPainter.h"
 #include "style/Theme.h"
 
 #include <QListView>
@@ -9,7 +9,7 @@
 
 namespace {
 
-ProjectRowView::Content contentAt(const QModelIndex &index)
+ProjectRowPainter::Content contentAt(const QModelIndex &index)
 {
     return {index.data(ProjectListModel::NameRole).toString(),
             index.data(ProjectListModel::SummaryRole).toString(),
@@ -34,7 +34,7 @@ int ProjectRowDelegate::contentWidth() const
 
 int ProjectRowDelegate::measure(const QModelIndex &index, int width) const
 {
-    return ProjectRowView::rowHeight(contentAt(index), width) + 2;
+    return ProjectRowPainter::rowHeight(contentAt(index), width) + 2;
 }
 
 QHash<QUuid, int> &ProjectRowDelegate::heightsFor(int width) const
@@ -109,6 +109,6 @@ void ProjectRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawRoundedRect(shape, 6, 6);
     }
     const QRect content = option.rect.adjusted(rowInset, 1, -rowInset, -1);
-    ProjectRowView::paint(painter, content, contentAt(index), option.palette, emphasised);
+    ProjectRowPainter::paint(painter, content, contentAt(index), option.palette, emphasised);
     painter->restore();
 }

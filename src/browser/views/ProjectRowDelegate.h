@@ -6,7 +6,7 @@
 
 class QListView;
 
-// Draws the sidebar's rows from the model's roles (ProjectListModel::Role) with ProjectRowView's
+// Draws the sidebar's rows from the model's roles (ProjectListModel::Role) with ProjectRowPainter's
 // drawing, on a rounded selection in the sidebar style: the accent colour while the list has focus, a
 // faint grey otherwise. Row heights are kept per project for the current width, so that rows that
 // come and go with a search are not measured again; a project whose data changes is measured again.

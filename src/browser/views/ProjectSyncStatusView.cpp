@@ -2,10 +2,9 @@
 
 #include "projects/ProjectViewModel.h"
 #include "style/Theme.h"
-#include "widgets/ActivityIndicator.h"
+#include "widgets/BusyLabel.h"
 #include "widgets/SymbolLabel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -15,16 +14,9 @@ ProjectSyncStatusView::ProjectSyncStatusView(ProjectViewModel *model, QWidget *p
 {
     Theme::applySurface(this, Surface::bar);
 
-    m_updatingRow = new QWidget(this);
-    m_indicator = new ActivityIndicator(ActivityIndicator::Size::small, m_updatingRow);
-    auto *updating = new QLabel(updatingText(), m_updatingRow);
-    updating->setObjectName(QStringLiteral("syncUpdatingLabel"));
-    Theme::applyTextStyle(updating, TextStyle::caption, Foreground::secondary);
-    auto *row = new QHBoxLayout(m_updatingRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(m_indicator, 0, Qt::AlignVCenter);
-    row->addWidget(updating, 1, Qt::AlignVCenter);
+    m_updatingRow = new BusyLabel(updatingText(), BusyLabel::Arrangement::beside, 8, this);
+    m_updatingRow->label()->setObjectName(QStringLiteral("syncUpdatingLabel"));
+    Theme::applyTextStyle(m_updatingRow->label(), TextStyle::caption, Foreground::secondary);
 
     m_failure = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), failureText(), TextStyle::caption,
                                 Foreground::secondary, this);

@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class BusyLabel;
 class ProjectViewModel;
 class QLabel;
 class SymbolLabel;
-class ActivityIndicator;
 
 // The strip under the sidebar's list while a refresh runs ("Updating projects…" with a small progress
 // indicator) or after a refresh failed while saved projects are shown ("Couldn’t update projects.
@@ -31,7 +31,6 @@ private:
     void refresh();
 
     QPointer<ProjectViewModel> m_model;
-    QWidget *m_updatingRow;
-    ActivityIndicator *m_indicator;
+    BusyLabel *m_updatingRow;
     SymbolLabel *m_failure;
 };

@@ -10,7 +10,7 @@
 #include "style/Symbols.h"
 #include "style/Theme.h"
 #include "widgets/AccessibleHeading.h"
-#include "widgets/ActivityIndicator.h"
+#include "widgets/BusyLabel.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
 
@@ -208,16 +208,14 @@ QWidget *ProjectsSidebarView::buildListArea()
     m_loadingPlaceholder->setObjectName(QStringLiteral("loadingPlaceholder"));
     m_loadingPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_loadingPlaceholder->hide();
+    auto *loading =
+        new BusyLabel(tr("Loading projects…"), BusyLabel::Arrangement::below, 10, m_loadingPlaceholder);
+    QLabel *loadingLabel = loading->label();
+    loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
+    Theme::applyTextStyle(loadingLabel, TextStyle::body, Foreground::secondary);
     auto *loadingLayout = new QVBoxLayout(m_loadingPlaceholder);
     loadingLayout->addStretch(1);
-    loadingLayout->addWidget(new ActivityIndicator(ActivityIndicator::Size::regular, m_loadingPlaceholder), 0,
-                             Qt::AlignHCenter);
-    loadingLayout->addSpacing(10);
-    auto *loadingLabel = new QLabel(tr("Loading projects…"), m_loadingPlaceholder);
-    loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
-    loadingLabel->setAlignment(Qt::AlignHCenter);
-    Theme::applyTextStyle(loadingLabel, TextStyle::body, Foreground::secondary);
-    loadingLayout->addWidget(loadingLabel);
+    loadingLayout->addWidget(loading);
     loadingLayout->addStretch(1);
     m_loadingPlaceholder->setAccessibleName(loadingLabel->text());
 

@@ -7,6 +7,7 @@
 #include "updates/AppUpdateStore.h"
 #include "widgets/AccessibleHeading.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/BusyLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -68,18 +69,14 @@ AppUpdatesView::AppUpdatesView(AppUpdateStore *store, QWidget *parent)
     header->addLayout(names, 1);
 
     // Status: a spinner while checking, otherwise the store's status line.
-    m_checkingRow = new QWidget(this);
+    m_checkingRow = new BusyLabel(checkingText(), BusyLabel::Arrangement::beside, 12, this);
     m_checkingRow->setObjectName(QStringLiteral("updateCheckingRow"));
-    m_indicator = new ActivityIndicator(ActivityIndicator::Size::small, m_checkingRow);
-    m_indicator->setAccessibleName(tr("Checking for updates"));
-    auto *checking = textLabel(QStringLiteral("updateCheckingLabel"), m_checkingRow);
-    checking->setText(checkingText());
+    m_checkingRow->indicator()->setAccessibleName(tr("Checking for updates"));
+    QLabel *checking = m_checkingRow->label();
+    checking->setObjectName(QStringLiteral("updateCheckingLabel"));
+    checking->setWordWrap(true);
+    checking->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Theme::applyTextStyle(checking, TextStyle::body, Foreground::secondary);
-    auto *checkingLayout = new QHBoxLayout(m_checkingRow);
-    checkingLayout->setContentsMargins(0, 0, 0, 0);
-    checkingLayout->setSpacing(12);
-    checkingLayout->addWidget(m_indicator, 0, Qt::AlignVCenter);
-    checkingLayout->addWidget(checking, 1, Qt::AlignVCenter);
 
     m_status = textLabel(QStringLiteral("updateStatus"), this);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

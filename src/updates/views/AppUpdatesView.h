@@ -10,8 +10,8 @@
 
 #include <functional>
 
-class ActivityIndicator;
 class AppUpdateStore;
+class BusyLabel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -72,8 +72,7 @@ private:
 
     QLabel *m_title;
     QLabel *m_version;
-    QWidget *m_checkingRow;
-    ActivityIndicator *m_indicator;
+    BusyLabel *m_checkingRow;
     QLabel *m_status;
     QScrollArea *m_notesArea;
     QLabel *m_notes;

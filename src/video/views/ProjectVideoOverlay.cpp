@@ -5,8 +5,9 @@
 #include "style/Symbols.h"
 #include "style/Theme.h"
 #include "video/ProjectVideoCache.h"
-#include "video/views/ProjectVideoOverlayAnimation.h"
+#include "video/views/EaseOutAnimation.h"
 #include "video/views/ProjectVideoView.h"
+#include "video/views/SpringAnimation.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QApplication>

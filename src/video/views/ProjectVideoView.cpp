@@ -5,7 +5,7 @@
 #include "style/Symbols.h"
 #include "style/Theme.h"
 #include "video/VideoCaching.h"
-#include "video/views/ProjectVideoViewSurface.h"
+#include "video/views/DismissiblePlayerView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "async/BoundTask.h"
 #include "projects/Project.h"
-#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/ProjectVideoPlayer.h"
 
 #include <QCoro/QCoroTask>
 #include <QUuid>

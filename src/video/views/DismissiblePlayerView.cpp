@@ -1,8 +1,9 @@
-#include "video/views/ProjectVideoViewSurface.h"
+#include "video/views/DismissiblePlayerView.h"
 
 #include "style/Theme.h"
-#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/ProjectVideoPlayer.h"
 #include "video/views/VideoFrameView.h"
+#include "widgets/RoundedCard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -229,19 +230,14 @@ private:
 };
 
 // The dark translucent capsule under the controls.
-class VideoControlBar : public QWidget {
+// Its colours are the same in the light and the dark appearance: it sits on the video.
+class VideoControlBar : public RoundedCard {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit VideoControlBar(QWidget *parent)
+        : RoundedCard(
+              std::nullopt, [](const QPalette &) { return QColor(24, 24, 24, 170); },
+              [](const QPalette &) { return QColor(255, 255, 255, 34); }, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(QColor(255, 255, 255, 34), 1));
-        painter.setBrush(QColor(24, 24, 24, 170));
-        painter.drawRoundedRect(area, area.height() / 2, area.height() / 2);
     }
 };
 

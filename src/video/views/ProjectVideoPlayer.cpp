@@ -1,4 +1,4 @@
-#include "video/views/ProjectVideoViewPlayer.h"
+#include "video/views/ProjectVideoPlayer.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

@@ -1,9 +1,9 @@
-#include "browser/views/ProjectRowView.h"
+#include "browser/views/ProjectRowPainter.h"
 
+#include "browser/ProjectRowText.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -97,45 +97,9 @@ QFont badgeFont()
 
 } // namespace
 
-ProjectRowView::ProjectRowView(const Project &project, QWidget *parent) : QWidget(parent), m_project(project)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setAccessibleName(accessibleText(project));
-}
+namespace ProjectRowPainter {
 
-void ProjectRowView::setProject(const Project &project)
-{
-    if (project == m_project)
-        return;
-    m_project = project;
-    setAccessibleName(accessibleText(project));
-    updateGeometry();
-    update();
-}
-
-QSize ProjectRowView::sizeHint() const
-{
-    return QSize(260, rowHeight(m_project, 260));
-}
-
-QSize ProjectRowView::minimumSizeHint() const
-{
-    return QSize(80, rowHeight(m_project, 80));
-}
-
-int ProjectRowView::heightForWidth(int width) const
-{
-    return rowHeight(m_project, width);
-}
-
-QString ProjectRowView::inProgressText()
-{
-    return QCoreApplication::translate("ProjectRowView", "In progress");
-}
-
-int ProjectRowView::rowHeight(const Content &project, int width)
+int rowHeight(const Content &project, int width)
 {
     int height = verticalMargin;
     height += layOut(project.name, nameFont(), width, 0);
@@ -145,8 +109,8 @@ int ProjectRowView::rowHeight(const Content &project, int width)
     return height + verticalMargin;
 }
 
-void ProjectRowView::paint(QPainter *painter, const QRect &rect, const Content &project,
-                           const QPalette &palette, bool highlighted)
+void paint(QPainter *painter, const QRect &rect, const Content &project, const QPalette &palette,
+           bool highlighted)
 {
     QColor primary =
         highlighted ? palette.color(QPalette::Active, QPalette::HighlightedText) : Theme::label(palette);
@@ -169,24 +133,11 @@ void ProjectRowView::paint(QPainter *painter, const QRect &rect, const Content &
         painter->save();
         painter->setPen(secondary);
         painter->setFont(badgeFont());
-        painter->drawText(QPointF(rect.left() + side + 4, y + metrics.ascent()),
-                          metrics.elidedText(inProgressText(), Qt::ElideRight, width - side - 4));
+        painter->drawText(
+            QPointF(rect.left() + side + 4, y + metrics.ascent()),
+            metrics.elidedText(ProjectRowText::inProgressText(), Qt::ElideRight, width - side - 4));
         painter->restore();
     }
 }
 
-QString ProjectRowView::accessibleText(const Project &project)
-{
-    QStringList parts{project.name, project.summary};
-    if (project.isCurrent)
-        parts.append(inProgressText());
-    parts.removeAll(QString());
-    return parts.join(QStringLiteral(", "));
-}
-
-void ProjectRowView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(&painter, rect(), m_project, palette(), false);
-}
+} // namespace ProjectRowPainter

@@ -1,4 +1,4 @@
-#include "app/views/ScenePhase.h"
+#include "app/views/ScenePhaseTracker.h"
 
 #include <QEvent>
 #include <QGuiApplication>
