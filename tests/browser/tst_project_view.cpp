@@ -74,7 +74,7 @@ private slots:
 
 void TestProjectView::initTestCase()
 {
-    BrowserTest::useLoopbackOrigins();
+    BrowserTest::useTestFolders();
 }
 
 void TestProjectView::headerAndLinks_data()
@@ -115,7 +115,7 @@ void TestProjectView::headerAndLinks()
     QFETCH(bool, inProgress);
 
     FakeVideoCache cache;
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
 
     auto *watch = view.findChild<QPushButton *>(QStringLiteral("watchDemoButton"));
     QCOMPARE(watch != nullptr, !watchName.isEmpty());
@@ -141,7 +141,7 @@ void TestProjectView::openProjectOpensTheLinkInTheBrowser()
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
     FakeVideoCache cache;
-    ProjectView view(demoProject(), false, {}, &cache);
+    ProjectView view(demoProject(), false, {}, BrowserTest::services(&cache));
     view.resize(800, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -167,7 +167,8 @@ void TestProjectView::technologies()
     QFETCH(QStringList, cells);
 
     FakeVideoCache cache;
-    ProjectView view(makeProject("Grid", false, QString(), techStack), false, {}, &cache);
+    ProjectView view(makeProject("Grid", false, QString(), techStack), false, {},
+                     BrowserTest::services(&cache));
     QCOMPARE(technologyCells(&view), cells);
     QCOMPARE(view.findChild<QWidget *>(QStringLiteral("technologiesBox")) != nullptr, !cells.isEmpty());
     // The overview is there even for an empty summary.
@@ -197,7 +198,7 @@ void TestProjectView::technologyGridUsesAdaptiveColumns()
 {
     FakeVideoCache cache;
     ProjectView view(makeProject("Grid", false, QString(), "A, B, C, D, E, F, G, H, I, J"), false, {},
-                     &cache);
+                     BrowserTest::services(&cache));
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -223,7 +224,7 @@ void TestProjectView::dataIsShownAsPlainText()
     FakeVideoCache cache;
     const Project project =
         makeProject("<b>x</b>", false, "<i>y</i> & <a href='z'>z</a>", "<u>Qt</u>", "https://a.example.com");
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
     auto *name = view.findChild<QLabel *>(QStringLiteral("projectName"));
     auto *summary = view.findChild<QLabel *>(QStringLiteral("projectSummary"));
     QVERIFY(name && summary);
@@ -241,7 +242,8 @@ void TestProjectView::longNameWrapsBesideAFullSizeDemoButton()
     FakeVideoCache cache;
     const QString longName =
         QStringLiteral("Kest Beacon ") + QStringLiteral("and a very long name ").repeated(8);
-    ProjectView view(makeProject(longName, false, "s", "Qt", std::nullopt, "kest-beacon"), false, {}, &cache);
+    ProjectView view(makeProject(longName, false, "s", "Qt", std::nullopt, "kest-beacon"), false, {},
+                     BrowserTest::services(&cache));
     view.resize(700, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -258,12 +260,13 @@ void TestProjectView::preparesTheDemoWhileShownAndCancelsWhenGone()
     FakeVideoCache cache;
     cache.holdPrepare = true;
     const Project project = demoProject();
-    auto view = std::make_unique<ProjectView>(project, false, ProjectView::ShowVideo(), &cache);
+    auto view = std::make_unique<ProjectView>(project, false, ProjectView::ShowVideo(),
+                                              BrowserTest::services(&cache));
     QVERIFY(cache.prepareCalls.isEmpty()); // nothing before it is on screen
     view->show();
     QTRY_COMPARE(cache.heldCount(), 1);
     QCOMPARE(cache.prepareCalls.size(), 1);
-    QCOMPARE(cache.prepareCalls.first().source, project.video()->url);
+    QCOMPARE(cache.prepareCalls.first().source, project.video(BrowserTest::websiteOrigin)->url);
     QCOMPARE(cache.prepareCalls.first().force, false);
     QVERIFY(view->isPreparingDemo());
 
@@ -275,7 +278,8 @@ void TestProjectView::preparesTheDemoWhileShownAndCancelsWhenGone()
 void TestProjectView::projectWithoutDemoPreparesNothing()
 {
     FakeVideoCache cache;
-    ProjectView view(makeProject("Plain", false, "s", "Qt", "https://a.example.com"), false, {}, &cache);
+    ProjectView view(makeProject("Plain", false, "s", "Qt", "https://a.example.com"), false, {},
+                     BrowserTest::services(&cache));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCoreApplication::processEvents();
@@ -288,7 +292,7 @@ void TestProjectView::sameDemoAfterAnUpdateIsNotPreparedAgain()
     FakeVideoCache cache;
     cache.holdPrepare = true;
     Project project = demoProject();
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
     view.show();
     QTRY_COMPARE(cache.heldCount(), 1);
 
@@ -302,7 +306,7 @@ void TestProjectView::sameDemoAfterAnUpdateIsNotPreparedAgain()
     project.name = QStringLiteral("Kest Beacon");
     view.setProject(project);
     QTRY_COMPARE(cache.prepareCalls.size(), 2);
-    QCOMPARE(cache.prepareCalls.last().source, project.video()->url);
+    QCOMPARE(cache.prepareCalls.last().source, project.video(BrowserTest::websiteOrigin)->url);
     QTRY_COMPARE(cache.heldCount(), 1);
 }
 
@@ -311,7 +315,8 @@ void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
     FakeVideoCache cache;
     QList<ProjectVideo> shown;
     ProjectView view(
-        demoProject(), false, [&](const ProjectVideo &video) { shown.append(video); }, &cache);
+        demoProject(), false, [&](const ProjectVideo &video) { shown.append(video); },
+        BrowserTest::services(&cache));
     view.resize(800, 600);
     view.show();
     view.activateWindow();
@@ -319,7 +324,7 @@ void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
 
     QTest::mouseClick(view.demoButton(), Qt::LeftButton);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first(), *view.project().video());
+    QCOMPARE(shown.first(), *view.project().video(BrowserTest::websiteOrigin));
 
     view.openProjectButton()->setFocus();
     view.setDemoPresented(true);
@@ -390,13 +395,13 @@ void TestProjectView::snapshots()
     QFETCH(bool, dark);
     FakeVideoCache cache;
     const QList<Project> projects = BrowserTest::sampleProjects();
-    ProjectView detail(projects[1], false, {}, &cache);
+    ProjectView detail(projects[1], false, {}, BrowserTest::services(&cache));
     detail.resize(820, 640);
     detail.show();
     QVERIFY(QTest::qWaitForWindowExposed(&detail));
     QVERIFY(!BrowserTest::snapshot(&detail, QStringLiteral("project-view"), dark).isEmpty());
 
-    ProjectView work(projects[2], false, {}, &cache);
+    ProjectView work(projects[2], false, {}, BrowserTest::services(&cache));
     work.resize(820, 560);
     work.show();
     QVERIFY(QTest::qWaitForWindowExposed(&work));
