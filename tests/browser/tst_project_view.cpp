@@ -64,6 +64,7 @@ private slots:
     void longNameWrapsBesideAFullSizeDemoButton();
     void preparesTheDemoWhileShownAndCancelsWhenGone();
     void projectWithoutDemoPreparesNothing();
+    void withoutAVideoCacheNothingIsPrepared();
     void sameDemoAfterAnUpdateIsNotPreparedAgain();
     void focusReturnsToWatchDemoWhenTheOverlayCloses();
     void rowAndSyncStatus_data();
@@ -284,6 +285,18 @@ void TestProjectView::projectWithoutDemoPreparesNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCoreApplication::processEvents();
     QVERIFY(cache.prepareCalls.isEmpty());
+    QVERIFY(!view.isPreparingDemo());
+}
+
+// A view given no video cache still offers the demo (the browser decides whether it can present it)
+// and prepares nothing.
+void TestProjectView::withoutAVideoCacheNothingIsPrepared()
+{
+    ProjectView view(demoProject(), false, {}, BrowserTest::services(nullptr));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QVERIFY(view.demoButton());
     QVERIFY(!view.isPreparingDemo());
 }
 

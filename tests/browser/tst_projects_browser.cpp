@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 using BrowserTest::makeProject;
 using Placeholder = ProjectsBrowserView::ListPlaceholder;
 
@@ -123,6 +125,7 @@ private slots:
     void contactPanelOpensAndEscapeClosesIt();
     void demoOverlayTakesOverAndFocusReturns();
     void selectionChangeClosesTheDemo();
+    void withoutAVideoCacheNoDemoIsPresented();
     void keyboardSelectsAndOpensTheDetail();
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
@@ -518,6 +521,28 @@ void TestProjectsBrowser::demoOverlayTakesOverAndFocusReturns()
     QVERIFY(f.browser->actions());
     QVERIFY(f.browser->findChild<QWidget *>(QStringLiteral("browserContent"))->isEnabled());
     QCOMPARE(QApplication::focusWidget(), watch);
+}
+
+// A browser given no video cache has nothing to play a demo from: asking for one presents nothing.
+void TestProjectsBrowser::withoutAVideoCacheNoDemoIsPresented()
+{
+    BrowserTest::ModelFixture model;
+    model.load(BrowserTest::sampleProjects());
+    ProjectsBrowserView browser(model.model.get(), nullptr, BrowserTest::services(nullptr));
+    browser.resize(1100, 720);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    const QList<Project> visible = browser.visibleProjects();
+    const auto orbit = std::find_if(visible.cbegin(), visible.cend(), [](const Project &project) {
+        return project.name == QLatin1String("Orbit Notes App");
+    });
+    QVERIFY(orbit != visible.cend());
+    browser.setSelectedProjectID(orbit->id);
+
+    browser.presentVideo(*orbit->video(BrowserTest::websiteOrigin));
+    QVERIFY(!browser.presentedVideo());
+    QVERIFY(!browser.findChild<ProjectVideoOverlay *>());
+    QVERIFY(browser.actions());
 }
 
 void TestProjectsBrowser::selectionChangeClosesTheDemo()
