@@ -11,7 +11,6 @@
 #include "BenchSupport.h"
 #include "browser/views/ProjectListModel.h"
 #include "browser/views/ProjectsBrowserView.h"
-#include "network/Endpoints.h"
 #include "projects/ProjectViewModel.h"
 
 #include <QApplication>
@@ -61,7 +60,7 @@ struct Fixture {
     {
         cache->stored = CachedProjects{CachedProjects::currentSchemaVersion, projects, now};
         QCoro::waitFor(model->refreshProjects({}));
-        browser = std::make_unique<ProjectsBrowserView>(model.get(), nullptr);
+        browser = std::make_unique<ProjectsBrowserView>(model.get(), nullptr, BrowserServices{});
         browser->resize(1200, 800);
         browser->show();
         (void)QTest::qWaitForWindowExposed(browser.get());
@@ -262,8 +261,6 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    Endpoints::setCurrent(
-        {QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://localhost:9"))});
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     QList<int> sizes = {10000, 100000};

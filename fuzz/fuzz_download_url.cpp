@@ -7,12 +7,15 @@
 
 #include "FuzzSupport.h"
 
-#include "updates/AppRelease.h"
 #include "network/URLComponents.h"
+#include "updates/AppRelease.h"
 
 #include <QUrl>
 
 namespace {
+
+// The website host releases are checked against: the compiled-in website origin's.
+const QString websiteHost = AppRelease::websiteHost(QUrl(QStringLiteral(DUVAZUDA_DEFAULT_WEBSITE_ORIGIN)));
 
 AppRelease releaseWithDownloadURL(const QString &url)
 {
@@ -31,7 +34,7 @@ void checkAccepted(const QString &text, const ReleaseFeed &feed)
     const QUrl url = releaseWithDownloadURL(text).downloadAddress();
     fuzz::require(url.isValid(), "an accepted address parses", text);
     fuzz::require(url.scheme() == QLatin1String("https"), "https", text);
-    fuzz::require(url.host(QUrl::FullyEncoded).toLower() == AppRelease::websiteHost(), "the website host",
+    fuzz::require(url.host(QUrl::FullyEncoded).toLower() == websiteHost, "the website host",
                   text + QLatin1String(" host ") + url.host(QUrl::FullyEncoded));
     fuzz::require(url.userInfo().isEmpty() && url.userName().isNull(), "no user information", text);
     fuzz::require(url.port() == -1 || url.port() == 443, "port 443 or none", text);
@@ -55,7 +58,7 @@ void checkAccepted(const QString &text, const ReleaseFeed &feed)
     fuzz::require(parts && parts->scheme && parts->host && !parts->userInfo && !parts->query &&
                       !parts->fragment,
                   "the raw components agree", text);
-    fuzz::require(!parts->host->startsWith(u'[') || AppRelease::websiteHost().contains(u':'),
+    fuzz::require(!parts->host->startsWith(u'[') || websiteHost.contains(u':'),
                   "brackets only around an IPv6 website host", text);
 }
 
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const auto parts = URLComponents::parse(text))
             (void)parts->decodedPath();
         for (const ReleaseFeed &feed : {ReleaseFeed::forMacOS(), ReleaseFeed::forLinux()}) {
-            if (releaseWithDownloadURL(text).isValid(feed))
+            if (releaseWithDownloadURL(text).isValid(feed, websiteHost))
                 checkAccepted(text, feed);
         }
     }

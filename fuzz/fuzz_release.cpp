@@ -8,6 +8,13 @@
 #include "async/Failure.h"
 #include "updates/AppRelease.h"
 
+namespace {
+
+// The website host releases are checked against: the compiled-in website origin's.
+const QString websiteHost = AppRelease::websiteHost(QUrl(QStringLiteral(DUVAZUDA_DEFAULT_WEBSITE_ORIGIN)));
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     AppRelease release;
@@ -22,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 2; ++i) {
         bool validated = true;
         try {
-            release.validate(feeds[i]);
+            release.validate(feeds[i], websiteHost);
         } catch (const AppUpdateServiceError &error) {
             fuzz::require(error.kind() == AppUpdateServiceError::Kind::invalidRelease,
                           "a refusal is invalidRelease");
             validated = false;
         }
-        valid[i] = release.isValid(feeds[i]);
+        valid[i] = release.isValid(feeds[i], websiteHost);
         fuzz::require(validated == valid[i], "validate() and isValid() agree");
     }
     // A download link names a disk image or a Debian package, never both.
@@ -44,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     fuzz::require(again == release, "an encoded release decodes to itself", QString::fromUtf8(encoded));
     for (int i = 0; i < 2; ++i)
-        fuzz::require(again.isValid(feeds[i]) == valid[i], "the verdict survives encoding");
+        fuzz::require(again.isValid(feeds[i], websiteHost) == valid[i], "the verdict survives encoding");
     return 0;
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The website host releases are checked against: the compiled-in website origin's.
+const QString websiteHost = AppRelease::websiteHost(QUrl(QStringLiteral(DUVAZUDA_DEFAULT_WEBSITE_ORIGIN)));
+
 class Defaults : public KeyValueStore {
 public:
     std::optional<QByteArray> bytes(const QString &key) const override
@@ -59,12 +62,12 @@ void checkRestore(const QByteArray &stored)
         AppUpdateStore store(
             std::make_shared<NoService>(), defaults,
             [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC); }, QStringLiteral("1.0"), 1,
-            QStringLiteral("14.4.1"), noSleep, feed);
+            QStringLiteral("14.4.1"), noSleep, websiteHost, feed);
         // A release is restored only when it validates by the feed's rules, with whatever check date
         // the snapshot holds; a check date only with a release. Without a system-version compare,
         // nothing is ever incompatible.
         if (const auto release = store.latestRelease())
-            fuzz::require(release->isValid(feed), "a restored release is valid");
+            fuzz::require(release->isValid(feed, websiteHost), "a restored release is valid");
         else
             fuzz::require(!store.lastCheckedAt(), "no check date without a release");
         if (!feed.comparesSystemVersion)

@@ -3,7 +3,9 @@
 #include "app/AppCommandLine.h"
 #include "app/views/VelmoraProjectsApplicationApp.h"
 #include "network/Endpoints.h"
+#include "platform/ColorSchemeSetting.h"
 #include "platform/DesktopSettings.h"
+#include "platform/MotionPreference.h"
 #include "platform/MotionSetting.h"
 #include "style/AppBrand.h"
 #include "style/GeneratedAssetSymbols.h"
@@ -108,19 +110,21 @@ int main(int argc, char *argv[])
         box.exec();
         return 1;
     }
-    Endpoints::setCurrent(origins);
 
     QApplication::setApplicationDisplayName(AppBrand::name);
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora-apple.VelmoraProjectsApplication"));
     QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
-    // The desktop's colour scheme and reduce-motion setting, followed live; the first values arrive
-    // asynchronously, so the window opens without waiting for them.
-    auto *desktopSettings = new DesktopSettings(MotionSetting::shared(), ColorSchemeSetting::shared(),
-                                                DesktopSettings::Overrides::fromEnvironment(), &application);
+    // The desktop's colour scheme and reduce-motion setting, made once here and followed live; the first
+    // values arrive asynchronously, so the window opens without waiting for them.
+    auto *motion = new MotionSetting(MotionPreference::reduceMotion(), &application);
+    auto *colorScheme = new ColorSchemeSetting(
+        ColorSchemeSetting::environmentOverride().value_or(ColorScheme::unspecified), &application);
+    auto *desktopSettings =
+        new DesktopSettings(motion, colorScheme, DesktopSettings::Overrides::fromEnvironment(), &application);
     desktopSettings->start();
-    Theme::followColorScheme(ColorSchemeSetting::shared());
+    Theme::followColorScheme(colorScheme);
 
-    VelmoraProjectsApplicationApp app;
+    VelmoraProjectsApplicationApp app(VelmoraProjectsApplicationApp::Services::production(origins, motion));
     app.launch();
     return application.exec();
 }

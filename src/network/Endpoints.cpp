@@ -1,7 +1,5 @@
 #include "network/Endpoints.h"
 
-#include "network/ReleaseFeed.h"
-
 #include <QCoreApplication>
 
 namespace {
@@ -24,12 +22,6 @@ std::optional<QString> originError(const char *name, const QUrl &url)
     return QCoreApplication::translate(
                "Origins", "%1 must be an http or https origin such as https://example.com, not “%2”.")
         .arg(QLatin1String(name), url.toString());
-}
-
-Origins &storage()
-{
-    static Origins origins = Origins::fromEnvironment();
-    return origins;
 }
 
 QUrl withPath(const QUrl &origin, const QString &path)
@@ -61,26 +53,6 @@ std::optional<QString> Origins::validationError() const
 
 namespace Endpoints {
 
-const Origins &current()
-{
-    return storage();
-}
-
-void setCurrent(const Origins &origins)
-{
-    storage() = origins;
-}
-
-QUrl apiOrigin()
-{
-    return current().api;
-}
-
-QUrl websiteOrigin()
-{
-    return current().website;
-}
-
 QUrl projectsURL(const QUrl &apiOrigin)
 {
     // One more path component: an origin without a path gives "/projects", never a double slash.
@@ -93,16 +65,6 @@ QUrl projectsURL(const QUrl &apiOrigin)
 QUrl videoURL(const QUrl &websiteOrigin, const QString &fileName)
 {
     return withPath(websiteOrigin, QLatin1String("/videos/") + fileName);
-}
-
-QUrl releaseFeedURL(const QUrl &websiteOrigin)
-{
-    return releaseFeedURL(websiteOrigin, ReleaseFeed::native().path);
-}
-
-QUrl releaseFeedURL(const QUrl &websiteOrigin, const QString &feedPath)
-{
-    return withPath(websiteOrigin, feedPath);
 }
 
 QUrl contactURL(const QUrl &websiteOrigin)

@@ -5,16 +5,14 @@
 #include <QUrl>
 
 // The website and its contact page, opened in the user's browser.
-namespace PortfolioLinks {
+struct PortfolioLinks {
+    // The website origin itself.
+    QUrl website;
+    // The website origin + "/contact".
+    QUrl contact;
 
-inline QUrl website()
-{
-    return Endpoints::websiteOrigin();
-}
-
-inline QUrl contact()
-{
-    return Endpoints::contactURL(Endpoints::websiteOrigin());
-}
-
-} // namespace PortfolioLinks
+    static PortfolioLinks on(const QUrl &websiteOrigin)
+    {
+        return {websiteOrigin, Endpoints::contactURL(websiteOrigin)};
+    }
+};

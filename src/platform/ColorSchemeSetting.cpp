@@ -1,20 +1,10 @@
 #include "platform/ColorSchemeSetting.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QtGlobal>
 
 ColorSchemeSetting::ColorSchemeSetting(ColorScheme colorScheme, QObject *parent)
     : QObject(parent), m_colorScheme(colorScheme)
 {
-}
-
-ColorSchemeSetting *ColorSchemeSetting::shared()
-{
-    static QPointer<ColorSchemeSetting> setting;
-    if (!setting)
-        setting = new ColorSchemeSetting(environmentOverride().value_or(ColorScheme::unspecified),
-                                         QCoreApplication::instance());
-    return setting;
 }
 
 std::optional<ColorScheme> ColorSchemeSetting::environmentOverride()

@@ -7,8 +7,8 @@
 // The colour scheme the user asks for. `unspecified`: no preference, the platform's own look applies.
 enum class ColorScheme { unspecified, light, dark };
 
-// The user's colour-scheme preference as an observable value. The process-wide instance starts from
-// DUVAZUDA_APPEARANCE (light or dark) and is kept up to date by the desktop's settings where the platform
+// The user's colour-scheme preference as an observable value. The application makes one at start-up from
+// DUVAZUDA_APPEARANCE (light or dark), which the desktop's settings keep up to date where the platform
 // offers them live; Theme::followColorScheme applies it to the whole application.
 class ColorSchemeSetting : public QObject {
     Q_OBJECT
@@ -16,9 +16,6 @@ class ColorSchemeSetting : public QObject {
 public:
     explicit ColorSchemeSetting(ColorScheme colorScheme = ColorScheme::unspecified,
                                 QObject *parent = nullptr);
-
-    // The process-wide setting, created on first use and owned by the application object.
-    static ColorSchemeSetting *shared();
 
     // DUVAZUDA_APPEARANCE: "light" or "dark" (any case, blanks ignored); none for anything else.
     static std::optional<ColorScheme> environmentOverride();

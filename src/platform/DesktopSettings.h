@@ -41,7 +41,7 @@ public:
         static Overrides fromEnvironment();
     };
 
-    // `motion` and `colorScheme` are the settings to keep up to date (usually the shared instances).
+    // `motion` and `colorScheme` are the settings to keep up to date (the ones the application made).
     DesktopSettings(MotionSetting *motion, ColorSchemeSetting *colorScheme, Overrides overrides,
                     QObject *parent = nullptr);
     ~DesktopSettings() override;

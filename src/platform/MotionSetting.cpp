@@ -1,22 +1,10 @@
 #include "platform/MotionSetting.h"
 
-#include "platform/MotionPreference.h"
-
-#include <QCoreApplication>
 #include <QPointF>
-#include <QPointer>
 
 MotionSetting::MotionSetting(bool reduceMotion, QObject *parent)
     : QObject(parent), m_reduceMotion(reduceMotion)
 {
-}
-
-MotionSetting *MotionSetting::shared()
-{
-    static QPointer<MotionSetting> setting;
-    if (!setting)
-        setting = new MotionSetting(MotionPreference::reduceMotion(), QCoreApplication::instance());
-    return setting;
 }
 
 void MotionSetting::setReduceMotion(bool reduceMotion)

@@ -4,17 +4,15 @@
 #include <QObject>
 
 // The user's reduce-motion preference as an observable value, so that views can react when it changes
-// while they are shown. The process-wide instance starts from the platform's setting (overridable with
-// DUVAZUDA_REDUCE_MOTION); tests give views an instance of their own.
+// while they are shown. The application makes one at start-up from the platform's setting
+// (MotionPreference, overridable with DUVAZUDA_REDUCE_MOTION) and hands it to its views; tests give views
+// an instance of their own.
 class MotionSetting : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
     explicit MotionSetting(bool reduceMotion, QObject *parent = nullptr);
-
-    // The process-wide setting, created on first use and owned by the application object.
-    static MotionSetting *shared();
 
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);

@@ -1,6 +1,7 @@
 #include "projects/Project.h"
 
 #include "async/Failure.h"
+#include "network/Endpoints.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "network/Endpoints.h"
-
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -45,7 +43,7 @@ struct Project {
     // `techStack` split at commas, each piece trimmed, empty pieces dropped; order and duplicates kept.
     QStringList techStackItems() const;
     // The built-in demo of this project on the given website, if it has one. Never for "work" projects.
-    std::optional<ProjectVideo> video(const QUrl &websiteOrigin = Endpoints::websiteOrigin()) const;
+    std::optional<ProjectVideo> video(const QUrl &websiteOrigin) const;
     // The key looked up in the demo table: the trimmed, lower-cased logo slug, or one derived from the name.
     QString demoKey() const;
 

@@ -1,6 +1,5 @@
 #include "updates/AppRelease.h"
 
-#include "network/Endpoints.h"
 #include "network/URLComponents.h"
 #include "updates/StrictJSON.h"
 
@@ -68,9 +67,9 @@ QString AppRelease::applicationBundleIdentifier()
     return QStringLiteral("velmora-apple.VelmoraProjectsApplication");
 }
 
-QString AppRelease::websiteHost()
+QString AppRelease::websiteHost(const QUrl &websiteOrigin)
 {
-    return Endpoints::websiteOrigin().host(QUrl::FullyEncoded).toLower();
+    return websiteOrigin.host(QUrl::FullyEncoded).toLower();
 }
 
 AppRelease AppRelease::decode(QByteArrayView json)
@@ -123,17 +122,17 @@ QByteArray AppRelease::encode() const
     return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
 }
 
-void AppRelease::validate(const ReleaseFeed &feed) const
+void AppRelease::validate(const ReleaseFeed &feed, const QString &websiteHost) const
 {
-    if (!isValid(feed))
+    if (!isValid(feed, websiteHost))
         throw AppUpdateServiceError::invalidRelease();
 }
 
-bool AppRelease::isValid(const ReleaseFeed &feed) const
+bool AppRelease::isValid(const ReleaseFeed &feed, const QString &websiteHost) const
 {
     return schemaVersion == 1 && bundleIdentifier == applicationBundleIdentifier() && build > 0 &&
            versionComponents(version) && versionComponents(minimumSystemVersion) &&
-           isAllowedDownloadURL(downloadURL, feed.downloadSuffix) &&
+           isAllowedDownloadURL(downloadURL, feed.downloadSuffix, websiteHost) &&
            (!releaseNotes || releaseNotes->toUtf8().size() <= maximumReleaseNotesBytes);
 }
 
@@ -163,7 +162,7 @@ std::optional<VersionComponents> AppRelease::versionComponents(const QString &te
     return components;
 }
 
-bool AppRelease::isAllowedDownloadURL(const QString &url, const QString &suffix)
+bool AppRelease::isAllowedDownloadURL(const QString &url, const QString &suffix, const QString &website)
 {
     const auto parts = URLComponents::parse(url);
     if (!parts)
@@ -172,7 +171,6 @@ bool AppRelease::isAllowedDownloadURL(const QString &url, const QString &suffix)
         return false;
     if (!parts->host)
         return false;
-    const QString website = websiteHost();
     QString host = parts->host->toLower();
     // Brackets enclose an IP literal, so they are accepted only when the website host is an IPv6
     // address itself ("[www.example.com]" is no way of writing www.example.com).

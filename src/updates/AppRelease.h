@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Failure.h"
-#include "network/ReleaseFeed.h"
+#include "updates/ReleaseFeed.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -62,8 +62,8 @@ struct AppRelease {
 
     // The identifier of this application; a release for any other is refused.
     static QString applicationBundleIdentifier();
-    // The only host download addresses may name: the website origin's host, lower-cased.
-    static QString websiteHost();
+    // The host of `websiteOrigin`, lower-cased: the only host download addresses may name.
+    static QString websiteHost(const QUrl &websiteOrigin);
 
     // Strict decoding of one release object. The six required keys must be present with their types:
     // "schemaVersion" and "build" as JSON integer literals within the signed 64-bit range (1.0, 1e0,
@@ -77,9 +77,10 @@ struct AppRelease {
     QByteArray encode() const;
 
     // Throws AppUpdateServiceError::invalidRelease() on the first rule that does not hold. The
-    // download address must end with the suffix of `feed`, the feed the release came from.
-    void validate(const ReleaseFeed &feed) const;
-    bool isValid(const ReleaseFeed &feed) const;
+    // download address must name `websiteHost` (websiteHost() of the website origin) and end with the
+    // suffix of `feed`, the feed the release came from.
+    void validate(const ReleaseFeed &feed, const QString &websiteHost) const;
+    bool isValid(const ReleaseFeed &feed, const QString &websiteHost) const;
 
     // The download address for opening in the browser.
     QUrl downloadAddress() const { return QUrl(downloadURL, QUrl::StrictMode); }
@@ -90,5 +91,5 @@ struct AppRelease {
     static std::optional<VersionComponents> versionComponents(const QString &text);
 
 private:
-    static bool isAllowedDownloadURL(const QString &url, const QString &suffix);
+    static bool isAllowedDownloadURL(const QString &url, const QString &suffix, const QString &website);
 };

@@ -1,14 +1,14 @@
 #include "updates/AppUpdateService.h"
 
 #include "async/Failure.h"
-#include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
 #include "network/TransportError.h"
 
-AppUpdateService AppUpdateService::forApplication()
+AppUpdateService AppUpdateService::forApplication(const QUrl &websiteOrigin)
 {
     const ReleaseFeed feed = ReleaseFeed::native();
-    return AppUpdateService(NetworkHTTPClient::shared(), feed.url(Endpoints::websiteOrigin()), feed);
+    return AppUpdateService(NetworkHTTPClient::shared(), feed.url(websiteOrigin),
+                            AppRelease::websiteHost(websiteOrigin), feed);
 }
 
 HTTPRequest AppUpdateService::feedRequest() const
@@ -29,6 +29,7 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
     HTTPClient *client = m_client;
     HTTPRequest request = feedRequest();
     const ReleaseFeed feed = m_feed;
+    const QString websiteHost = m_websiteHost;
 
     HTTPResponse response;
     bool tooLarge = false;
@@ -49,7 +50,7 @@ QCoro::Task<AppRelease> AppUpdateService::latestRelease(std::stop_token token)
         throw AppUpdateServiceError::responseTooLarge();
 
     AppRelease release = AppRelease::decode(response.body);
-    release.validate(feed);
+    release.validate(feed, websiteHost);
 
     async::throwIfStopped(token);
     co_return release;

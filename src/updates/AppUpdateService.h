@@ -26,17 +26,21 @@ public:
     static constexpr qint64 maximumFeedSize = 65536;
 
     // `client` must outlive the service (the application passes the process-wide transport). The
-    // releases it returns are validated by the rules of `feed`.
-    AppUpdateService(HTTPClient &client, QUrl feedURL, ReleaseFeed feed = ReleaseFeed::native())
-        : m_client(&client), m_feedURL(std::move(feedURL)), m_feed(std::move(feed))
+    // releases it returns are validated by the rules of `feed`, with download addresses on
+    // `websiteHost` (AppRelease::websiteHost() of the website origin).
+    AppUpdateService(HTTPClient &client, QUrl feedURL, QString websiteHost,
+                     ReleaseFeed feed = ReleaseFeed::native())
+        : m_client(&client), m_feedURL(std::move(feedURL)), m_websiteHost(std::move(websiteHost)),
+          m_feed(std::move(feed))
     {
     }
 
-    // The service the application uses: the shared transport and the website's release feed for
-    // this build (ReleaseFeed::native()).
-    static AppUpdateService forApplication();
+    // The service the application uses: the shared transport and the release feed of this build
+    // (ReleaseFeed::native()) on `websiteOrigin`, whose host download addresses must name.
+    static AppUpdateService forApplication(const QUrl &websiteOrigin);
 
     QUrl feedURL() const { return m_feedURL; }
+    const QString &websiteHost() const { return m_websiteHost; }
     const ReleaseFeed &feed() const { return m_feed; }
     // GET feedURL with "Accept: application/json" and "Cache-Control: no-cache" only, a 20-second
     // time-out and a body ceiling of 65,536 bytes.
@@ -52,5 +56,6 @@ public:
 private:
     HTTPClient *m_client;
     QUrl m_feedURL;
+    QString m_websiteHost;
     ReleaseFeed m_feed;
 };

@@ -106,10 +106,11 @@ struct AppUpdateStore::Observed {
 AppUpdateStore::AppUpdateStore(std::shared_ptr<AppUpdateFetching> service,
                                std::shared_ptr<KeyValueStore> defaults, Clock now, QString currentVersion,
                                qint64 currentBuild, QString systemVersion, async::SleepFunction sleep,
-                               ReleaseFeed feed, QObject *parent)
+                               QString websiteHost, ReleaseFeed feed, QObject *parent)
     : QObject(parent), m_currentVersion(std::move(currentVersion)), m_currentBuild(currentBuild),
       m_service(std::move(service)), m_defaults(std::move(defaults)), m_now(std::move(now)),
-      m_sleep(std::move(sleep)), m_systemVersion(std::move(systemVersion)), m_feed(std::move(feed))
+      m_sleep(std::move(sleep)), m_systemVersion(std::move(systemVersion)),
+      m_websiteHost(std::move(websiteHost)), m_feed(std::move(feed))
 {
     restoreSnapshot();
 }
@@ -117,12 +118,14 @@ AppUpdateStore::AppUpdateStore(std::shared_ptr<AppUpdateFetching> service,
 // Parked callers resume (m_check ends their wait), find the store gone and return.
 AppUpdateStore::~AppUpdateStore() = default;
 
-std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults)
+std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared_ptr<KeyValueStore> defaults,
+                                                                     const QUrl &websiteOrigin)
 {
     return std::make_unique<AppUpdateStore>(
-        std::make_shared<AppUpdateService>(AppUpdateService::forApplication()), std::move(defaults),
-        [] { return QDateTime::currentDateTimeUtc(); }, ApplicationVersion::currentVersion(),
-        ApplicationVersion::currentBuild(), ApplicationVersion::installedSystemVersion(), async::sleepFor,
+        std::make_shared<AppUpdateService>(AppUpdateService::forApplication(websiteOrigin)),
+        std::move(defaults), [] { return QDateTime::currentDateTimeUtc(); },
+        ApplicationVersion::currentVersion(), ApplicationVersion::currentBuild(),
+        ApplicationVersion::installedSystemVersion(), async::sleepFor, AppRelease::websiteHost(websiteOrigin),
         ReleaseFeed::native());
 }
 
@@ -135,7 +138,7 @@ void AppUpdateStore::restoreSnapshot()
     if (!snapshot)
         return;
     if (snapshot->release) {
-        if (!snapshot->release->isValid(m_feed))
+        if (!snapshot->release->isValid(m_feed, m_websiteHost))
             return;
         m_latestRelease = snapshot->release;
         m_lastCheckedAt = snapshot->lastCheckedAt;
@@ -283,7 +286,7 @@ QCoro::Task<void> AppUpdateStore::checkForUpdates(bool manual, std::stop_token t
         co_return;
     if (!failure && !token.stop_requested()) {
         try {
-            release->validate(m_feed);
+            release->validate(m_feed, m_websiteHost);
         } catch (...) {
             failure = std::current_exception();
         }

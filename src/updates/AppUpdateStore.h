@@ -46,16 +46,18 @@ public:
 
     // Stores the arguments and restores the snapshot from `defaults`. Writes nothing and starts no
     // check. `sleep` waits between automatic checks and throws when its token is stopped. Releases
-    // are validated by the rules of `feed`, which also tells whether `systemVersion` is compared.
+    // are validated by the rules of `feed`, which also tells whether `systemVersion` is compared, with
+    // download addresses on `websiteHost` (AppRelease::websiteHost() of the website origin).
     AppUpdateStore(std::shared_ptr<AppUpdateFetching> service, std::shared_ptr<KeyValueStore> defaults,
                    Clock now, QString currentVersion, qint64 currentBuild, QString systemVersion,
-                   async::SleepFunction sleep, ReleaseFeed feed = ReleaseFeed::native(),
+                   async::SleepFunction sleep, QString websiteHost, ReleaseFeed feed = ReleaseFeed::native(),
                    QObject *parent = nullptr);
     ~AppUpdateStore() override;
 
-    // The store the application uses: AppUpdateService::forApplication(), the system clock, the
-    // compiled-in version and build, the installed system version and async::sleepFor.
-    static std::unique_ptr<AppUpdateStore> createForApplication(std::shared_ptr<KeyValueStore> defaults);
+    // The store the application uses: AppUpdateService::forApplication(websiteOrigin), the system
+    // clock, the compiled-in version and build, the installed system version and async::sleepFor.
+    static std::unique_ptr<AppUpdateStore> createForApplication(std::shared_ptr<KeyValueStore> defaults,
+                                                                const QUrl &websiteOrigin);
 
     bool isChecking() const { return m_isChecking; }
     // When a check last succeeded.
@@ -147,6 +149,7 @@ private:
     Clock m_now;
     async::SleepFunction m_sleep;
     const QString m_systemVersion;
+    const QString m_websiteHost;
     const ReleaseFeed m_feed;
     // The running check; callers that arrive meanwhile join it.
     async::SharedOperation<void> m_check;

@@ -66,7 +66,8 @@ public:
     ProjectVideoCache(const ProjectVideoCache &) = delete;
     ProjectVideoCache &operator=(const ProjectVideoCache &) = delete;
 
-    // The process-wide cache: default folder, the shared network transport, the system clock.
+    // The process-wide cache: default folder, the shared network transport, the system clock. Only the
+    // application asks for it, once, and hands it to its views.
     static ProjectVideoCache &shared();
     // The per-user caches folder + "velmora-apple.VelmoraProjectsApplication/videos-v1".
     static QString defaultDirectory();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/views/VelmoraProjectsApplicationApp.h"
-#include "network/Endpoints.h"
 #include "platform/MotionSetting.h"
 #include "platform/PersistentFlag.h"
 #include "projects/CachedProjects.h"
@@ -10,6 +9,7 @@
 #include "support/FakeAppUpdateService.h"
 #include "support/FakeProjectCaching.h"
 #include "support/FakeProjectFetching.h"
+#include "support/FakeVideoCache.h"
 #include "support/MemoryKeyValueStore.h"
 #include "support/ScriptedSleep.h"
 #include "support/TestClock.h"
@@ -29,12 +29,14 @@
 // Helpers shared by the application shell tests.
 namespace AppTest {
 
-// Origins on loopback ports nobody listens on, so that nothing a test builds can reach the network.
-inline void useLoopbackOrigins()
+// The website origin the fixtures hand to what they build: a loopback port nobody listens on, so that
+// nothing a test builds can reach the network.
+inline const QUrl websiteOrigin{QStringLiteral("http://localhost:9")};
+
+// The standard folders in their test locations.
+inline void useTestFolders()
 {
     QStandardPaths::setTestModeEnabled(true);
-    Endpoints::setCurrent(
-        {QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://localhost:9"))});
 }
 
 inline Project makeProject(const QString &name, bool isCurrent, std::optional<QString> url = std::nullopt)
@@ -71,11 +73,15 @@ public:
         fetching->setResult(sampleProjects());
         viewModel = std::make_unique<ProjectViewModel>(fetching, cache, clock.function());
         store = std::make_unique<AppUpdateStore>(updates, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 1, QStringLiteral("14.4.1"), sleep.function());
+                                                 1, QStringLiteral("14.4.1"), sleep.function(),
+                                                 AppRelease::websiteHost(websiteOrigin));
         flag = std::make_unique<PersistentFlag>(defaults, VelmoraProjectsApplicationApp::hasOnboardedKey);
     }
     Owners(const Owners &) = delete;
     Owners &operator=(const Owners &) = delete;
+
+    // What a main window's browser is given: the loopback website, the fake video cache and `motion`.
+    BrowserServices services(MotionSetting *motion) { return {websiteOrigin, &videos, motion}; }
 
     // Shows `projects` as a fresh saved list, without a fetch.
     void loadFresh(const QList<Project> &projects)
@@ -93,6 +99,7 @@ public:
     std::unique_ptr<ProjectViewModel> viewModel;
     std::unique_ptr<AppUpdateStore> store;
     std::unique_ptr<PersistentFlag> flag;
+    FakeVideoCache videos;
 };
 
 // Counts the refresh passes of a view model (each call of refreshProjects that runs the policy starts
@@ -159,8 +166,14 @@ struct AppFixture {
             ++storesMade;
             return std::make_unique<AppUpdateStore>(owners.updates, std::move(defaults),
                                                     owners.clock.function(), QStringLiteral("1.0"), 1,
-                                                    QStringLiteral("14.4.1"), owners.sleep.function());
+                                                    QStringLiteral("14.4.1"), owners.sleep.function(),
+                                                    AppRelease::websiteHost(AppTest::websiteOrigin));
         };
+        services.videoCache = [this]() -> VideoCaching * {
+            ++videoCachesMade;
+            return &owners.videos;
+        };
+        services.websiteOrigin = AppTest::websiteOrigin;
         services.motion = &motion;
         app = std::make_unique<VelmoraProjectsApplicationApp>(std::move(services));
     }
@@ -170,5 +183,6 @@ struct AppFixture {
     int defaultsMade = 0;
     int viewModelsMade = 0;
     int storesMade = 0;
+    int videoCachesMade = 0;
     std::unique_ptr<VelmoraProjectsApplicationApp> app;
 };

@@ -93,7 +93,7 @@ class AppSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTest::useLoopbackOrigins(); }
+    void initTestCase() { AppTest::useTestFolders(); }
 
     void everyActivationRefreshesOnceAndLeavingCancels_data()
     {
@@ -291,7 +291,7 @@ private slots:
     {
         AppTest::Owners owners;
         AppSession session(owners.viewModel.get(), owners.store.get());
-        SettingsView view(owners.viewModel.get(), owners.store.get(), owners.defaults, {}, {});
+        SettingsView view(owners.viewModel.get(), owners.store.get(), owners.flag.get(), {}, {});
         view.resize(980, 640);
         session.setSettingsWindow(&view);
         QVERIFY(!session.isRunningAutomaticChecks());

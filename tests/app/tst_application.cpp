@@ -1,12 +1,12 @@
 #include "AppTestSupport.h"
 
-#include "app/MainWindowValue.h"
 #include "app/views/AppHelpCommands.h"
 #include "app/views/AppSettingsCommands.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/WindowRouter.h"
 #include "browser/views/ProjectsBrowserView.h"
+#include "support/MainWindowValueCoding.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -33,7 +34,7 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTest::useLoopbackOrigins(); }
+    void initTestCase() { AppTest::useTestFolders(); }
 
     void mainWindowValueCoding_data()
     {
@@ -70,7 +71,7 @@ private slots:
     {
         AppFixture f;
         // Construction makes nothing and touches nothing.
-        QCOMPARE(f.defaultsMade + f.viewModelsMade + f.storesMade, 0);
+        QCOMPARE(f.defaultsMade + f.viewModelsMade + f.storesMade + f.videoCachesMade, 0);
         QCOMPARE(f.owners.cache->loadCount(), 0);
         QCOMPARE(f.owners.fetching->callCount(), 0);
         QCOMPARE(f.owners.updates->callCount(), 0);
@@ -84,6 +85,7 @@ private slots:
         QCOMPARE(f.viewModelsMade, 1);
         QCOMPARE(f.storesMade, 1);
         QCOMPARE(f.defaultsMade, 1);
+        QCOMPARE(f.videoCachesMade, 1);
         ProjectViewModel *viewModel = f.app->projectViewModel();
         AppUpdateStore *store = f.app->appUpdates();
 
@@ -115,6 +117,16 @@ private slots:
         QCOMPARE(f.viewModelsMade, 1);
         QCOMPARE(f.storesMade, 1);
         QCOMPARE(f.defaultsMade, 1);
+        QCOMPARE(f.videoCachesMade, 1);
+        // The reopened window's browser prepares its demos in the one video cache.
+        const QList<Project> projects = reopened->rootView()->browserView()->visibleProjects();
+        const auto withDemo = std::find_if(projects.cbegin(), projects.cend(), [](const Project &project) {
+            return project.video(AppTest::websiteOrigin).has_value();
+        });
+        QVERIFY(withDemo != projects.cend());
+        reopened->rootView()->browserView()->setSelectedProjectID(withDemo->id);
+        QTRY_COMPARE(f.owners.videos.prepareCalls.size(), 1);
+        QCOMPARE(f.owners.videos.prepareCalls.first().source, withDemo->video(AppTest::websiteOrigin)->url);
     }
 
     void askingForTheMainWindowRaisesTheOpenOne()

@@ -2,7 +2,6 @@
 #include "support/ui/ApplicationState.h"
 
 #include "app/views/OnboardingView.h"
-#include "network/PortfolioLinks.h"
 #include "platform/MotionSetting.h"
 #include "style/BrandLogoArtwork.h"
 #include "support/ui/WidgetSnapshot.h"
@@ -15,7 +14,7 @@ class OnboardingViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTest::useLoopbackOrigins(); }
+    void initTestCase() { AppTest::useTestFolders(); }
 
     void pictureHeightFollowsTheWindow_data()
     {
@@ -34,7 +33,8 @@ private slots:
         QCOMPARE(OnboardingView::pictureHeight(windowHeight), pictureHeight);
 
         // Laid out for real, the picture gets exactly that height, and the buttons still fit below.
-        OnboardingView view(true, [] {});
+        OnboardingView view(
+            true, [] {}, &m_reducedMotion, AppTest::websiteOrigin);
         view.resize(1060, windowHeight);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -63,7 +63,8 @@ private slots:
         QFETCH(QString, focused);
         AppTest::OpenedURLs opened;
         int finishes = 0;
-        OnboardingView view(true, [&finishes] { ++finishes; });
+        OnboardingView view(
+            true, [&finishes] { ++finishes; }, &m_reducedMotion, AppTest::websiteOrigin);
         view.resize(1060, 720);
         view.show();
         view.activateWindow();
@@ -88,7 +89,8 @@ private slots:
     {
         AppTest::OpenedURLs opened;
         int finishes = 0;
-        OnboardingView view(true, [&finishes] { ++finishes; });
+        OnboardingView view(
+            true, [&finishes] { ++finishes; }, &m_reducedMotion, AppTest::websiteOrigin);
         view.resize(1060, 720);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -97,7 +99,7 @@ private slots:
         QVERIFY(visit);
         QCOMPARE(visit->text(), QStringLiteral("Visit Website"));
         QTest::mouseClick(visit, Qt::LeftButton);
-        QCOMPARE(opened.urls, QList<QUrl>{PortfolioLinks::website()});
+        QCOMPARE(opened.urls, QList<QUrl>{AppTest::websiteOrigin});
         QCOMPARE(finishes, 0);
 
         auto *explore = view.findChild<QPushButton *>(QStringLiteral("exploreProjectsButton"));
@@ -127,7 +129,7 @@ private slots:
 
         MotionSetting motion(reduceMotion);
         OnboardingView view(
-            animatesArtwork, [] {}, &motion);
+            animatesArtwork, [] {}, &motion, AppTest::websiteOrigin);
         view.resize(1060, 720);
         view.show();
         view.activateWindow();
@@ -146,7 +148,7 @@ private slots:
     {
         MotionSetting motion(false);
         OnboardingView view(
-            false, [] {}, &motion);
+            false, [] {}, &motion, AppTest::websiteOrigin);
         view.resize(1060, 720);
         view.show();
         view.activateWindow();
@@ -180,11 +182,16 @@ private slots:
     void snapshots()
     {
         for (const bool dark : {false, true}) {
-            OnboardingView view(false, [] {});
+            OnboardingView view(
+                false, [] {}, &m_reducedMotion, AppTest::websiteOrigin);
             view.resize(1060, 720);
             QVERIFY(!saveSnapshot(&view, QStringLiteral("onboarding-1060x720"), dark).isEmpty());
         }
     }
+
+private:
+    // What the tests that are not about motion run with, as the test environment asks for.
+    MotionSetting m_reducedMotion{true};
 };
 
 QTEST_MAIN(OnboardingViewTest)

@@ -76,7 +76,7 @@ class ProjectCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTest::useLoopbackOrigins(); }
+    void initTestCase() { AppTest::useTestFolders(); }
 
     void menuHoldsTheFourItemsInOrder()
     {
@@ -154,14 +154,12 @@ private slots:
         bool launchFlag = true;
         MotionSetting motion(false);
         ProjectCommands commands;
-        auto *root =
-            new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
-                         {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }}, &motion);
+        auto *root = new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
+                                  {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }},
+                                  owners.services(&motion));
         MainWindow window(root);
         window.menuBar()->addMenu(commands.createMenu(window.menuBar()));
-        FakeVideoCache videos;
         ProjectsBrowserView *browser = root->browserView();
-        browser->setVideoCache(&videos);
 
         window.show();
         window.activateWindow();
@@ -220,6 +218,50 @@ private slots:
         QCOMPARE(states(commands), (ItemStates{false, false, true, true, true}));
     }
 
+    // Two main windows: the items act on the browser of the active one only, and follow the activation
+    // from one window to the other and back.
+    void commandsReachTheActiveMainWindowOnly()
+    {
+        AppTest::Owners owners(true);
+        owners.loadFresh(AppTest::sampleProjects());
+        bool launchFlag = false;
+        const Binding<bool> launch{[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }};
+        MotionSetting motion(true);
+        ProjectCommands commands;
+        MainWindow first(new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(), launch,
+                                      owners.services(&motion)));
+        MainWindow second(new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(), launch,
+                                       owners.services(&motion)));
+        first.show();
+        second.show();
+
+        for (MainWindow *active : {&first, &second, &first}) {
+            MainWindow *inactive = active == &first ? &second : &first;
+            ProjectsBrowserView *browser = active->rootView()->browserView();
+            ProjectsBrowserView *other = inactive->rootView()->browserView();
+            active->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(active));
+            QTRY_COMPARE(commands.focusedRootView(), active->rootView());
+            QCOMPARE(commands.inProgressOnlyAction()->isChecked(), browser->currentOnly());
+
+            const bool filter = browser->currentOnly();
+            const bool sidebar = browser->isSidebarVisible();
+            const bool otherFilter = other->currentOnly();
+            const bool otherSidebar = other->isSidebarVisible();
+            commands.inProgressOnlyAction()->trigger();
+            commands.toggleSidebarAction()->trigger();
+            QCOMPARE(browser->currentOnly(), !filter);
+            QCOMPARE(browser->isSidebarVisible(), !sidebar);
+            QCOMPARE(other->currentOnly(), otherFilter);
+            QCOMPARE(other->isSidebarVisible(), otherSidebar);
+        }
+
+        // The contact panel opens over the active window's browser, and only there.
+        commands.contactAction()->trigger();
+        QVERIFY(first.rootView()->browserView()->isContactPresented());
+        QVERIFY(!second.rootView()->browserView()->isContactPresented());
+    }
+
     // "View" > "Hide Sidebar" acts on the focused main window's browser, by its shortcut too.
     void sidebarCommandHidesAndShowsTheSidebar()
     {
@@ -228,9 +270,9 @@ private slots:
         bool launchFlag = false;
         MotionSetting motion(false);
         ProjectCommands commands;
-        auto *root =
-            new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
-                         {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }}, &motion);
+        auto *root = new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
+                                  {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }},
+                                  owners.services(&motion));
         MainWindow window(root);
         QMenu *view = commands.createViewMenu(window.menuBar());
         window.menuBar()->addMenu(view);

@@ -22,7 +22,7 @@ struct RootFixture {
     {
         const Binding<bool> binding{[this] { return launch; }, [this](bool shows) { launch = shows; }};
         auto view = std::make_unique<RootView>(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
-                                               binding, &motion);
+                                               binding, owners.services(&motion));
         view->resize(1060, 720);
         return view;
     }
@@ -36,7 +36,7 @@ class RootViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppTest::useLoopbackOrigins(); }
+    void initTestCase() { AppTest::useTestFolders(); }
 
     void showsOnboardingUntilOnboarded_data()
     {

@@ -198,7 +198,7 @@ QSet<QString> dataTexts()
 Project projectWithDemo(AppFixture &f)
 {
     for (const Project &project : f.app->projectViewModel()->projects()) {
-        if (project.video())
+        if (project.video(AppTest::websiteOrigin))
             return project;
     }
     return {};
@@ -229,7 +229,7 @@ class TranslationsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        AppTest::useLoopbackOrigins();
+        AppTest::useTestFolders();
         QVERIFY(QCoreApplication::installTranslator(&m_translator));
         QVERIFY2(!templateMessages().isEmpty(), "the translation template was not generated");
     }
@@ -255,11 +255,9 @@ private slots:
             return QList<QWidget *>{f.app->mainWindow()};
         });
         QTest::newRow("demo overlay") << true << Scene([](AppFixture &f) {
-            static FakeVideoCache videos;
-            videos.holdPrepare = true;
+            f.owners.videos.holdPrepare = true;
             ProjectsBrowserView *browser = f.app->mainWindow()->rootView()->browserView();
-            browser->setVideoCache(&videos);
-            browser->presentVideo(*projectWithDemo(f).video());
+            browser->presentVideo(*projectWithDemo(f).video(AppTest::websiteOrigin));
             return QList<QWidget *>{f.app->mainWindow()};
         });
         QTest::newRow("failed refresh, nothing saved") << true << Scene([](AppFixture &f) {

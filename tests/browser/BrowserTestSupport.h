@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/Endpoints.h"
+#include "browser/BrowserServices.h"
 #include "projects/Project.h"
 #include "projects/ProjectViewModel.h"
 #include "support/FakeProjectCaching.h"
@@ -19,12 +19,20 @@
 // Helpers shared by the browser tests.
 namespace BrowserTest {
 
-// Origins on loopback ports nobody listens on, so that nothing a test builds can reach the network.
-inline void useLoopbackOrigins()
+// The website origin the fixtures hand to the views: a loopback port nobody listens on, so that nothing a
+// test builds can reach the network.
+inline const QUrl websiteOrigin{QStringLiteral("http://localhost:9")};
+
+// The standard folders in their test locations.
+inline void useTestFolders()
 {
     QStandardPaths::setTestModeEnabled(true);
-    Endpoints::setCurrent(
-        {QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://localhost:9"))});
+}
+
+// The browser's services on the loopback website with `videoCache` and, unless given one, full motion.
+inline BrowserServices services(VideoCaching *videoCache, MotionSetting *motion = nullptr)
+{
+    return {websiteOrigin, videoCache, motion};
 }
 
 inline Project makeProject(const QString &name, bool isCurrent = false, const QString &summary = QString(),

@@ -64,6 +64,7 @@ private slots:
     void longNameWrapsBesideAFullSizeDemoButton();
     void preparesTheDemoWhileShownAndCancelsWhenGone();
     void projectWithoutDemoPreparesNothing();
+    void withoutAVideoCacheNothingIsPrepared();
     void sameDemoAfterAnUpdateIsNotPreparedAgain();
     void focusReturnsToWatchDemoWhenTheOverlayCloses();
     void rowAndSyncStatus_data();
@@ -74,7 +75,7 @@ private slots:
 
 void TestProjectView::initTestCase()
 {
-    BrowserTest::useLoopbackOrigins();
+    BrowserTest::useTestFolders();
 }
 
 void TestProjectView::headerAndLinks_data()
@@ -115,7 +116,7 @@ void TestProjectView::headerAndLinks()
     QFETCH(bool, inProgress);
 
     FakeVideoCache cache;
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
 
     auto *watch = view.findChild<QPushButton *>(QStringLiteral("watchDemoButton"));
     QCOMPARE(watch != nullptr, !watchName.isEmpty());
@@ -141,7 +142,7 @@ void TestProjectView::openProjectOpensTheLinkInTheBrowser()
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
     FakeVideoCache cache;
-    ProjectView view(demoProject(), false, {}, &cache);
+    ProjectView view(demoProject(), false, {}, BrowserTest::services(&cache));
     view.resize(800, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -167,7 +168,8 @@ void TestProjectView::technologies()
     QFETCH(QStringList, cells);
 
     FakeVideoCache cache;
-    ProjectView view(makeProject("Grid", false, QString(), techStack), false, {}, &cache);
+    ProjectView view(makeProject("Grid", false, QString(), techStack), false, {},
+                     BrowserTest::services(&cache));
     QCOMPARE(technologyCells(&view), cells);
     QCOMPARE(view.findChild<QWidget *>(QStringLiteral("technologiesBox")) != nullptr, !cells.isEmpty());
     // The overview is there even for an empty summary.
@@ -197,7 +199,7 @@ void TestProjectView::technologyGridUsesAdaptiveColumns()
 {
     FakeVideoCache cache;
     ProjectView view(makeProject("Grid", false, QString(), "A, B, C, D, E, F, G, H, I, J"), false, {},
-                     &cache);
+                     BrowserTest::services(&cache));
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -223,7 +225,7 @@ void TestProjectView::dataIsShownAsPlainText()
     FakeVideoCache cache;
     const Project project =
         makeProject("<b>x</b>", false, "<i>y</i> & <a href='z'>z</a>", "<u>Qt</u>", "https://a.example.com");
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
     auto *name = view.findChild<QLabel *>(QStringLiteral("projectName"));
     auto *summary = view.findChild<QLabel *>(QStringLiteral("projectSummary"));
     QVERIFY(name && summary);
@@ -241,7 +243,8 @@ void TestProjectView::longNameWrapsBesideAFullSizeDemoButton()
     FakeVideoCache cache;
     const QString longName =
         QStringLiteral("Kest Beacon ") + QStringLiteral("and a very long name ").repeated(8);
-    ProjectView view(makeProject(longName, false, "s", "Qt", std::nullopt, "kest-beacon"), false, {}, &cache);
+    ProjectView view(makeProject(longName, false, "s", "Qt", std::nullopt, "kest-beacon"), false, {},
+                     BrowserTest::services(&cache));
     view.resize(700, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -258,12 +261,13 @@ void TestProjectView::preparesTheDemoWhileShownAndCancelsWhenGone()
     FakeVideoCache cache;
     cache.holdPrepare = true;
     const Project project = demoProject();
-    auto view = std::make_unique<ProjectView>(project, false, ProjectView::ShowVideo(), &cache);
+    auto view = std::make_unique<ProjectView>(project, false, ProjectView::ShowVideo(),
+                                              BrowserTest::services(&cache));
     QVERIFY(cache.prepareCalls.isEmpty()); // nothing before it is on screen
     view->show();
     QTRY_COMPARE(cache.heldCount(), 1);
     QCOMPARE(cache.prepareCalls.size(), 1);
-    QCOMPARE(cache.prepareCalls.first().source, project.video()->url);
+    QCOMPARE(cache.prepareCalls.first().source, project.video(BrowserTest::websiteOrigin)->url);
     QCOMPARE(cache.prepareCalls.first().force, false);
     QVERIFY(view->isPreparingDemo());
 
@@ -275,11 +279,24 @@ void TestProjectView::preparesTheDemoWhileShownAndCancelsWhenGone()
 void TestProjectView::projectWithoutDemoPreparesNothing()
 {
     FakeVideoCache cache;
-    ProjectView view(makeProject("Plain", false, "s", "Qt", "https://a.example.com"), false, {}, &cache);
+    ProjectView view(makeProject("Plain", false, "s", "Qt", "https://a.example.com"), false, {},
+                     BrowserTest::services(&cache));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCoreApplication::processEvents();
     QVERIFY(cache.prepareCalls.isEmpty());
+    QVERIFY(!view.isPreparingDemo());
+}
+
+// A view given no video cache still offers the demo (the browser decides whether it can present it)
+// and prepares nothing.
+void TestProjectView::withoutAVideoCacheNothingIsPrepared()
+{
+    ProjectView view(demoProject(), false, {}, BrowserTest::services(nullptr));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QVERIFY(view.demoButton());
     QVERIFY(!view.isPreparingDemo());
 }
 
@@ -288,7 +305,7 @@ void TestProjectView::sameDemoAfterAnUpdateIsNotPreparedAgain()
     FakeVideoCache cache;
     cache.holdPrepare = true;
     Project project = demoProject();
-    ProjectView view(project, false, {}, &cache);
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
     view.show();
     QTRY_COMPARE(cache.heldCount(), 1);
 
@@ -302,7 +319,7 @@ void TestProjectView::sameDemoAfterAnUpdateIsNotPreparedAgain()
     project.name = QStringLiteral("Kest Beacon");
     view.setProject(project);
     QTRY_COMPARE(cache.prepareCalls.size(), 2);
-    QCOMPARE(cache.prepareCalls.last().source, project.video()->url);
+    QCOMPARE(cache.prepareCalls.last().source, project.video(BrowserTest::websiteOrigin)->url);
     QTRY_COMPARE(cache.heldCount(), 1);
 }
 
@@ -311,7 +328,8 @@ void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
     FakeVideoCache cache;
     QList<ProjectVideo> shown;
     ProjectView view(
-        demoProject(), false, [&](const ProjectVideo &video) { shown.append(video); }, &cache);
+        demoProject(), false, [&](const ProjectVideo &video) { shown.append(video); },
+        BrowserTest::services(&cache));
     view.resize(800, 600);
     view.show();
     view.activateWindow();
@@ -319,7 +337,7 @@ void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
 
     QTest::mouseClick(view.demoButton(), Qt::LeftButton);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first(), *view.project().video());
+    QCOMPARE(shown.first(), *view.project().video(BrowserTest::websiteOrigin));
 
     view.openProjectButton()->setFocus();
     view.setDemoPresented(true);
@@ -396,13 +414,13 @@ void TestProjectView::snapshots()
     QFETCH(bool, dark);
     FakeVideoCache cache;
     const QList<Project> projects = BrowserTest::sampleProjects();
-    ProjectView detail(projects[1], false, {}, &cache);
+    ProjectView detail(projects[1], false, {}, BrowserTest::services(&cache));
     detail.resize(820, 640);
     detail.show();
     QVERIFY(QTest::qWaitForWindowExposed(&detail));
     QVERIFY(!BrowserTest::snapshot(&detail, QStringLiteral("project-view"), dark).isEmpty());
 
-    ProjectView work(projects[2], false, {}, &cache);
+    ProjectView work(projects[2], false, {}, BrowserTest::services(&cache));
     work.resize(820, 560);
     work.show();
     QVERIFY(QTest::qWaitForWindowExposed(&work));

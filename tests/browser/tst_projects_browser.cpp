@@ -5,6 +5,7 @@
 #include "browser/views/ProjectListProxyModel.h"
 #include "browser/views/ProjectView.h"
 #include "browser/views/ProjectsBrowserView.h"
+#include "platform/MotionSetting.h"
 #include "settings/views/ContactView.h"
 #include "support/FakeAppUpdateService.h"
 #include "support/FakeVideoCache.h"
@@ -28,6 +29,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 using BrowserTest::makeProject;
 using Placeholder = ProjectsBrowserView::ListPlaceholder;
@@ -60,8 +63,8 @@ struct BrowserFixture {
     {
         if (!projects.isEmpty())
             model.load(projects);
-        browser = std::make_unique<ProjectsBrowserView>(model.model.get(), updates);
-        browser->setVideoCache(&videos);
+        browser = std::make_unique<ProjectsBrowserView>(model.model.get(), updates,
+                                                        BrowserTest::services(&videos, &motion));
         browser->resize(1100, 720);
     }
 
@@ -93,6 +96,8 @@ struct BrowserFixture {
 
     BrowserTest::ModelFixture model;
     FakeVideoCache videos;
+    // Reduced, as the test environment asks for.
+    MotionSetting motion{true};
     std::unique_ptr<ProjectsBrowserView> browser;
 };
 
@@ -120,6 +125,7 @@ private slots:
     void contactPanelOpensAndEscapeClosesIt();
     void demoOverlayTakesOverAndFocusReturns();
     void selectionChangeClosesTheDemo();
+    void withoutAVideoCacheNoDemoIsPresented();
     void keyboardSelectsAndOpensTheDetail();
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
@@ -133,7 +139,7 @@ private slots:
 
 void TestProjectsBrowser::initTestCase()
 {
-    BrowserTest::useLoopbackOrigins();
+    BrowserTest::useTestFolders();
 }
 
 void TestProjectsBrowser::startsWithNothingSelected()
@@ -496,7 +502,7 @@ void TestProjectsBrowser::demoOverlayTakesOverAndFocusReturns()
     const QRectF buttonFrame = *f.browser->projectView()->demoSourceFrame(f.browser.get());
 
     QTest::mouseClick(watch, Qt::LeftButton);
-    QCOMPARE(f.browser->presentedVideo(), f.browser->selectedProject()->video());
+    QCOMPARE(f.browser->presentedVideo(), f.browser->selectedProject()->video(BrowserTest::websiteOrigin));
     auto *overlay = f.browser->findChild<ProjectVideoOverlay *>();
     QVERIFY(overlay && overlay->isVisible());
     QCOMPARE(overlay->sourceFrame(), buttonFrame);
@@ -505,7 +511,7 @@ void TestProjectsBrowser::demoOverlayTakesOverAndFocusReturns()
     QVERIFY(!f.browser->findChild<QWidget *>(QStringLiteral("browserContent"))->isEnabled());
     QVERIFY(f.browser->projectView()->isDemoPresented());
     // No second overlay while one is shown.
-    f.browser->presentVideo(*f.browser->selectedProject()->video());
+    f.browser->presentVideo(*f.browser->selectedProject()->video(BrowserTest::websiteOrigin));
     QCOMPARE(f.browser->findChildren<ProjectVideoOverlay *>().size(), 1);
 
     QTRY_VERIFY(overlay->playbackRequested());
@@ -515,6 +521,28 @@ void TestProjectsBrowser::demoOverlayTakesOverAndFocusReturns()
     QVERIFY(f.browser->actions());
     QVERIFY(f.browser->findChild<QWidget *>(QStringLiteral("browserContent"))->isEnabled());
     QCOMPARE(QApplication::focusWidget(), watch);
+}
+
+// A browser given no video cache has nothing to play a demo from: asking for one presents nothing.
+void TestProjectsBrowser::withoutAVideoCacheNoDemoIsPresented()
+{
+    BrowserTest::ModelFixture model;
+    model.load(BrowserTest::sampleProjects());
+    ProjectsBrowserView browser(model.model.get(), nullptr, BrowserTest::services(nullptr));
+    browser.resize(1100, 720);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    const QList<Project> visible = browser.visibleProjects();
+    const auto orbit = std::find_if(visible.cbegin(), visible.cend(), [](const Project &project) {
+        return project.name == QLatin1String("Orbit Notes App");
+    });
+    QVERIFY(orbit != visible.cend());
+    browser.setSelectedProjectID(orbit->id);
+
+    browser.presentVideo(*orbit->video(BrowserTest::websiteOrigin));
+    QVERIFY(!browser.presentedVideo());
+    QVERIFY(!browser.findChild<ProjectVideoOverlay *>());
+    QVERIFY(browser.actions());
 }
 
 void TestProjectsBrowser::selectionChangeClosesTheDemo()
@@ -709,9 +737,11 @@ void TestProjectsBrowser::updateNoticeFollowsTheStore()
         QStringLiteral("https://localhost/downloads/Duvazuda-2.0") + ReleaseFeed::native().downloadSuffix;
     service->succeed(release);
     TestClock clock;
-    AppUpdateStore store(service, std::make_shared<MemoryKeyValueStore>(), clock.function(),
-                         QStringLiteral("1.0.0"), 1, QStringLiteral("15.0"),
-                         [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<void> { co_return; });
+    AppUpdateStore store(
+        service, std::make_shared<MemoryKeyValueStore>(), clock.function(), QStringLiteral("1.0.0"), 1,
+        QStringLiteral("15.0"),
+        [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<void> { co_return; },
+        AppRelease::websiteHost(BrowserTest::websiteOrigin));
 
     BrowserFixture f(BrowserTest::sampleProjects(), &store);
     f.browser->setContentActive(false);

@@ -259,7 +259,6 @@ class FaultMatrixTest : public QObject {
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void cleanup() { Endpoints::setCurrent(Origins::fromEnvironment()); }
 
     void faults_data();
     void faults();
@@ -322,7 +321,6 @@ void FaultMatrixTest::faults()
         api = site.apiOrigin();
         website = site.websiteOrigin();
     }
-    Endpoints::setCurrent({api, website});
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -341,7 +339,7 @@ void FaultMatrixTest::faults()
         video(Endpoints::videoURL(website, QStringLiteral("Tessera.mp4")), client, root.path(), expected);
         break;
     case Target::feed:
-        feed(Endpoints::releaseFeedURL(website), client, root.path(), expected, api, website);
+        feed(ReleaseFeed::native().url(website), client, root.path(), expected, api, website);
         break;
     }
     if (QTest::currentTestFailed())
@@ -417,7 +415,7 @@ void FaultMatrixTest::video(const QUrl &source, RecordingHTTPClient &client, con
     ProjectVideoCache cache(folder, client);
     // Another recording already in the folder; it must survive whatever happens to this one.
     const QUrl otherSource =
-        Endpoints::videoURL(Endpoints::websiteOrigin(), QStringLiteral("Kest_beacon.mp4"));
+        Endpoints::videoURL(source.adjusted(QUrl::RemovePath), QStringLiteral("Kest_beacon.mp4"));
     const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
     writeBytes(cache.filePath(otherSource), mp4Bytes(4096, 'o'), twoDaysAgo);
     auto before = folderPicture(root);
@@ -453,7 +451,7 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     known.downloadURL =
         QStringLiteral("https://%1/downloads/Velmoras-Duvazuda-1.0.5").arg(websiteOrigin.host()) +
         ReleaseFeed::native().downloadSuffix;
-    QVERIFY(known.isValid(ReleaseFeed::native()));
+    QVERIFY(known.isValid(ReleaseFeed::native(), AppRelease::websiteHost(websiteOrigin)));
     TestClock clock;
     const double twoDaysAgo = ReferenceDate::secondsSinceReference(clock.now().addDays(-2));
     QJsonObject snapshot{
@@ -462,10 +460,10 @@ void FaultMatrixTest::feed(const QUrl &feedURL, RecordingHTTPClient &client, con
     defaults->setBytes(AppUpdateStore::snapshotKey, QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
     const auto before = folderPicture(root);
 
-    auto fetching =
-        std::make_shared<RecordingUpdateFetching>(std::make_shared<AppUpdateService>(client, feedURL));
+    auto fetching = std::make_shared<RecordingUpdateFetching>(
+        std::make_shared<AppUpdateService>(client, feedURL, AppRelease::websiteHost(websiteOrigin)));
     AppUpdateStore store(fetching, defaults, clock.function(), QStringLiteral("1.0"), 1,
-                         QStringLiteral("14.4.1"), async::sleepFor);
+                         QStringLiteral("14.4.1"), async::sleepFor, AppRelease::websiteHost(websiteOrigin));
     QCOMPARE(store.latestRelease(), known);
     auto check = startTask<void>([&] { return store.checkForUpdates(false, {}); });
     QTRY_VERIFY_WITH_TIMEOUT(check->finished, 60000);
@@ -524,7 +522,6 @@ void FaultMatrixTest::projectCacheItems()
     LoopbackSite site(switches);
     QVERIFY2(site.start(), qPrintable(site.errorString()));
     const QUrl api = site.apiOrigin();
-    Endpoints::setCurrent({api, site.websiteOrigin()});
 
     QTemporaryDir root;
     QVERIFY(root.isValid());

@@ -8,7 +8,6 @@
 #include "support/TestClock.h"
 
 #include "async/Sleep.h"
-#include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
 #include "projects/CachedProjects.h"
 #include "projects/ProjectCache.h"
@@ -169,7 +168,6 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(liveObjectsInstalled);
     }
-    void cleanup() { Endpoints::setCurrent(Origins::fromEnvironment()); }
 
     void burstOfRefreshesMakesAtMostOneRequest_data();
     void burstOfRefreshesMakesAtMostOneRequest();
@@ -281,7 +279,6 @@ void IdleAndBurstsTest::idleCoreKeepsOnlyTheScheduleTimer()
 
     LoopbackSite site;
     QVERIFY2(site.start(), qPrintable(site.errorString()));
-    Endpoints::setCurrent({site.apiOrigin(), site.websiteOrigin()});
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
 
@@ -305,9 +302,10 @@ void IdleAndBurstsTest::idleCoreKeepsOnlyTheScheduleTimer()
 
     RecordingSleep sleep;
     AppUpdateStore store(
-        std::make_shared<AppUpdateService>(client, Endpoints::releaseFeedURL(site.websiteOrigin())),
+        std::make_shared<AppUpdateService>(client, ReleaseFeed::native().url(site.websiteOrigin()),
+                                           AppRelease::websiteHost(site.websiteOrigin())),
         std::make_shared<MemoryKeyValueStore>(), clock.function(), QStringLiteral("1.0"), 1,
-        QStringLiteral("14.4.1"), sleep.function());
+        QStringLiteral("14.4.1"), sleep.function(), AppRelease::websiteHost(site.websiteOrigin()));
     std::stop_source activity;
     auto schedule = startTask<void>([&] { return store.runAutomaticChecks(activity.get_token()); });
     // The first pass checks at once and then sleeps a whole day.

@@ -9,7 +9,6 @@
 #include "support/TestClock.h"
 
 #include "async/Sleep.h"
-#include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
 #include "projects/CachedProjects.h"
 #include "projects/ProjectCache.h"
@@ -53,7 +52,6 @@ class SiteClientsTest : public QObject {
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void cleanup() { Endpoints::setCurrent(Origins::fromEnvironment()); }
 
     void projectListIsFetchedShownAndSaved();
     void demoVideoIsDownloadedOnceAndReused();
@@ -115,7 +113,6 @@ void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
 {
     LoopbackSite site;
     QVERIFY2(site.start(), qPrintable(site.errorString()));
-    Endpoints::setCurrent({site.apiOrigin(), site.websiteOrigin()});
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString videos = QDir(folder.path()).filePath(QStringLiteral("videos-v1"));
@@ -125,7 +122,7 @@ void SiteClientsTest::demoVideoIsDownloadedOnceAndReused()
     const auto tessera = std::find_if(projects.cbegin(), projects.cend(),
                                       [](const Project &p) { return p.name == QLatin1String("Tessera"); });
     QVERIFY(tessera != projects.cend());
-    const std::optional<ProjectVideo> video = tessera->video();
+    const std::optional<ProjectVideo> video = tessera->video(site.websiteOrigin());
     QVERIFY(video);
     QCOMPARE(video->url, site.websiteUrl(QStringLiteral("/videos/Tessera.mp4")));
 
@@ -245,14 +242,12 @@ void SiteClientsTest::releaseFeedIsAccepted()
 
     LoopbackSite site;
     QVERIFY2(site.start(), qPrintable(site.errorString()));
-    if (siteIsWebsite)
-        Endpoints::setCurrent({site.apiOrigin(), site.websiteOrigin()});
-    else
-        Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")),
-                               QUrl(QStringLiteral("https://www.duvazuda.example"))});
+    const QString websiteHost = AppRelease::websiteHost(
+        siteIsWebsite ? site.websiteOrigin() : QUrl(QStringLiteral("https://www.duvazuda.example")));
 
     NetworkHTTPClient client;
-    auto service = std::make_shared<AppUpdateService>(client, feed.url(site.websiteOrigin()), feed);
+    auto service =
+        std::make_shared<AppUpdateService>(client, feed.url(site.websiteOrigin()), websiteHost, feed);
     auto release = startTask<AppRelease>([&] { return service->latestRelease({}); });
     QTRY_VERIFY_WITH_TIMEOUT(release->finished, 20000);
     QCOMPARE(describe(release->failure), expected);
@@ -274,7 +269,7 @@ void SiteClientsTest::releaseFeedIsAccepted()
     // The store adopts it: a newer build than this one, shown as an available update.
     auto defaults = std::make_shared<MemoryKeyValueStore>();
     AppUpdateStore store(service, defaults, &QDateTime::currentDateTimeUtc, QStringLiteral("1.0"), 1,
-                         QStringLiteral("14.4.1"), async::sleepFor, feed);
+                         QStringLiteral("14.4.1"), async::sleepFor, websiteHost, feed);
     auto check = startTask<void>([&] { return store.checkForUpdates(true, {}); });
     QTRY_VERIFY_WITH_TIMEOUT(check->finished, 20000);
     QCOMPARE(store.latestRelease(), expectedRelease);

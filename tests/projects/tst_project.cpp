@@ -427,8 +427,9 @@ void TestProject::videoAddressAndTitle()
              (ProjectVideo{"  Kest Beacon  demo", QUrl("http://127.0.0.1:8123/videos/Kest_beacon.mp4")}));
     QVERIFY(qHash(*video) == qHash(ProjectVideo(*video)));
 
-    // The default is the configured website origin.
-    QCOMPARE(project.video()->url, Endpoints::videoURL(Endpoints::websiteOrigin(), "Kest_beacon.mp4"));
+    // The address is on whichever website the caller names.
+    QCOMPARE(project.video(QUrl("https://www.duvazuda.example"))->url,
+             QUrl("https://www.duvazuda.example/videos/Kest_beacon.mp4"));
     // Without a usable origin there is no address.
     QVERIFY(!project.video(QUrl()));
 }

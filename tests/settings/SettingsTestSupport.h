@@ -1,6 +1,5 @@
 #pragma once
 
-#include "network/Endpoints.h"
 #include "network/TransportError.h"
 #include "support/FakeAppUpdateService.h"
 #include "support/MemoryKeyValueStore.h"
@@ -26,11 +25,6 @@ inline const QString neverCheckedText =
     QStringLiteral("Checks for updates automatically every 24 hours while the app is open.");
 inline const QString failedText =
     QStringLiteral("Couldn’t check for updates. Check your connection and try again.");
-
-inline void useExampleOrigins()
-{
-    Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(websiteOrigin)});
-}
 
 // Renders a widget that is on screen in the light and the dark palette (<name>.png, <name>-dark.png). A
 // shown window takes a new application palette through the event loop, so it is given the chance first.
@@ -85,10 +79,9 @@ struct UpdateStoreFixture {
     // The macOS feed unless told otherwise: the incompatible state exists on macOS only.
     explicit UpdateStoreFixture(const ReleaseFeed &feed = ReleaseFeed::forMacOS())
     {
-        useExampleOrigins();
-        store =
-            std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                             currentBuild, QStringLiteral("14.4.1"), sleep.function(), feed);
+        store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
+                                                 currentBuild, QStringLiteral("14.4.1"), sleep.function(),
+                                                 AppRelease::websiteHost(QUrl(websiteOrigin)), feed);
     }
 
     ~UpdateStoreFixture()

@@ -1,6 +1,5 @@
 #include "support/ui/WidgetSnapshot.h"
 
-#include "network/Endpoints.h"
 #include "settings/views/HelpView.h"
 #include "widgets/AccessibleHeading.h"
 
@@ -9,19 +8,22 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+
+PortfolioLinks links()
+{
+    return PortfolioLinks::on(QUrl(QStringLiteral("https://www.duvazuda.example")));
+}
+
+} // namespace
+
 class TestHelpView : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Endpoints::setCurrent({QUrl(QStringLiteral("https://api.duvazuda.example")),
-                               QUrl(QStringLiteral("https://www.duvazuda.example"))});
-    }
-
     void contents()
     {
-        HelpView view;
+        HelpView view(links());
         const auto text = [&](const QString &name) { return view.findChild<QLabel *>(name)->text(); };
         QCOMPARE(text(QStringLiteral("helpTitle")), QStringLiteral("Velmora’s Duvazuda"));
         QVERIFY(isAccessibleHeading(view.findChild<QLabel *>(QStringLiteral("helpTitle"))));
@@ -69,7 +71,7 @@ private slots:
     // The contact link opens the contact page and leaves the window open.
     void contactLink()
     {
-        HelpView view;
+        HelpView view(links());
         QList<QUrl> opened;
         view.setOpenURL([&](const QUrl &url) {
             opened << url;
@@ -98,7 +100,7 @@ private slots:
     void escapeAndDoneClose()
     {
         QFETCH(bool, escape);
-        HelpView view;
+        HelpView view(links());
         QSignalSpy closing(&view, &HelpView::closeRequested);
         view.show();
         view.activateWindow();

@@ -2,6 +2,7 @@
 #include "support/FakeProjectCaching.h"
 #include "support/FakeProjectFetching.h"
 
+#include "platform/PersistentFlag.h"
 #include "projects/ProjectViewModel.h"
 #include "settings/views/ProjectDataSettingsView.h"
 #include "settings/views/SettingsView.h"
@@ -25,6 +26,8 @@ const char *flag(bool value)
 // A settings window over fakes that records the window actions it asks for.
 struct Fixture {
     UpdateStoreFixture updates;
+    // The application's flag over the same defaults, as the root view shares it.
+    PersistentFlag hasOnboardedFlag{updates.defaults, QStringLiteral("hasOnboarded")};
     ProjectViewModel model{std::make_shared<FakeProjectFetching>(), std::make_shared<FakeProjectCaching>()};
     QStringList actions;
     std::unique_ptr<SettingsView> view;
@@ -32,7 +35,7 @@ struct Fixture {
     Fixture()
     {
         view = std::make_unique<SettingsView>(
-            &model, updates.store.get(), updates.defaults,
+            &model, updates.store.get(), &hasOnboardedFlag,
             [this](const QString &identifier) {
                 actions << QStringLiteral("open %1, hasOnboarded %2").arg(identifier, flag(hasOnboarded()));
             },
@@ -108,8 +111,10 @@ private slots:
     void resetOnboarding()
     {
         Fixture fixture;
-        fixture.updates.defaults->setBool(QStringLiteral("hasOnboarded"), true);
-        QObject::connect(fixture.view.get(), &SettingsView::onboardingReset, fixture.view.get(), [&] {
+        fixture.hasOnboardedFlag.setValue(true);
+        QVERIFY(fixture.hasOnboarded());
+        // The flag tells whoever shows it (the root view) as soon as it is stored.
+        QObject::connect(&fixture.hasOnboardedFlag, &PersistentFlag::valueChanged, fixture.view.get(), [&] {
             fixture.actions << QStringLiteral("reset, hasOnboarded %1").arg(flag(fixture.hasOnboarded()));
         });
         auto *button = fixture.view->findChild<QPushButton *>(QStringLiteral("resetOnboardingButton"));

@@ -16,6 +16,8 @@
 namespace UpdateTest {
 
 inline const QString websiteOrigin = QStringLiteral("https://www.duvazuda.example");
+// The host download addresses must name (AppRelease::websiteHost of websiteOrigin).
+inline const QString websiteHost = QStringLiteral("www.duvazuda.example");
 
 // A release that passes validation on the host of websiteOrigin, by the rules of the feed whose
 // download links end in `suffix` (the macOS feed's disk images unless told otherwise).

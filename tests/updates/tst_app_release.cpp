@@ -1,10 +1,8 @@
 #include "UpdateTestSupport.h"
 
-#include "network/Endpoints.h"
 #include "updates/AppRelease.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QTest>
 
 using UpdateTest::validRelease;
@@ -15,12 +13,6 @@ class TestAppRelease : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Endpoints::setCurrent(
-            {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(UpdateTest::websiteOrigin)});
-    }
-
     // Every rule of validate(), one field changed from a valid release per row; the rules of the
     // macOS feed unless a row names the Linux feed.
     void validation_data()
@@ -181,10 +173,10 @@ private slots:
         else if (field == QLatin1String("releaseNotes"))
             release.releaseNotes = value.isValid() ? std::optional(value.toString()) : std::nullopt;
 
-        QCOMPARE(release.isValid(feed), valid);
+        QCOMPARE(release.isValid(feed, UpdateTest::websiteHost), valid);
         std::exception_ptr failure;
         try {
-            release.validate(feed);
+            release.validate(feed, UpdateTest::websiteHost);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -407,19 +399,41 @@ private slots:
         QFETCH(QString, websiteOrigin);
         QFETCH(QString, address);
         QFETCH(bool, valid);
-        const Origins saved = Endpoints::current();
-        const auto restore = qScopeGuard([&] { Endpoints::setCurrent(saved); });
-        Endpoints::setCurrent(
-            {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(websiteOrigin, QUrl::StrictMode)});
+        const QString websiteHost = AppRelease::websiteHost(QUrl(websiteOrigin, QUrl::StrictMode));
 
         AppRelease release = validRelease();
         release.downloadURL = address;
-        QCOMPARE(release.isValid(ReleaseFeed::forMacOS()), valid);
+        QCOMPARE(release.isValid(ReleaseFeed::forMacOS(), websiteHost), valid);
         if (valid) {
             const QUrl opened = release.downloadAddress();
             QVERIFY(opened.isValid());
-            QCOMPARE(opened.host(QUrl::FullyEncoded).toLower(), AppRelease::websiteHost());
+            QCOMPARE(opened.host(QUrl::FullyEncoded).toLower(), websiteHost);
         }
+    }
+
+    // The website host is the caller's: the same release passes on its own host only, the host is
+    // compared lower-cased, and no website at all accepts nothing.
+    void websiteHostIsTheCallers_data()
+    {
+        QTest::addColumn<QUrl>("websiteOrigin");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the release's host") << QUrl(UpdateTest::websiteOrigin) << true;
+        QTest::newRow("in capitals") << QUrl(QStringLiteral("https://WWW.Duvazuda.EXAMPLE")) << true;
+        QTest::newRow("with a port") << QUrl(QStringLiteral("https://www.duvazuda.example:8443")) << true;
+        QTest::newRow("the parent domain") << QUrl(QStringLiteral("https://duvazuda.example")) << false;
+        QTest::newRow("another host") << QUrl(QStringLiteral("http://localhost:8123")) << false;
+        QTest::newRow("no origin") << QUrl() << false;
+    }
+
+    void websiteHostIsTheCallers()
+    {
+        QFETCH(QUrl, websiteOrigin);
+        QFETCH(bool, valid);
+        const QString host = AppRelease::websiteHost(websiteOrigin);
+        QCOMPARE(validRelease().isValid(ReleaseFeed::forMacOS(), host), valid);
+        QCOMPARE(validRelease(11, QStringLiteral("www.duvazuda.example"), QStringLiteral(".deb"))
+                     .isValid(ReleaseFeed::forLinux(), host),
+                 valid);
     }
 
     // The platform feeds, and which one this build reads.
@@ -441,7 +455,10 @@ private slots:
         const QUrl origin(QStringLiteral("https://www.duvazuda.example"));
         QCOMPARE(linuxFeed.url(origin),
                  QUrl(QStringLiteral("https://www.duvazuda.example/downloads/latest-linux.json")));
-        QCOMPARE(Endpoints::releaseFeedURL(origin), ReleaseFeed::native().url(origin));
+        QCOMPARE(mac.url(origin), QUrl(QStringLiteral("https://www.duvazuda.example/downloads/latest.json")));
+        // The origin's port stays; the feed's path replaces whatever path the origin had.
+        QCOMPARE(mac.url(QUrl(QStringLiteral("http://localhost:8123/"))),
+                 QUrl(QStringLiteral("http://localhost:8123/downloads/latest.json")));
     }
 
     void errorDescriptions()

@@ -38,7 +38,7 @@ struct Fixture {
                            QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
         store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
                                                  10, QStringLiteral("14.4.1"), sleep.function(),
-                                                 ReleaseFeed::forMacOS());
+                                                 UpdateTest::websiteHost, ReleaseFeed::forMacOS());
     }
 
     std::optional<qint64> storedDismissedBuild() const

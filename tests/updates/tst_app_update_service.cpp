@@ -1,7 +1,6 @@
 #include "UpdateTestSupport.h"
 #include "network/TransportError.h"
 
-#include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
 #include "support/FakeHTTPClient.h"
 #include "support/ScriptedHTTPServer.h"
@@ -62,14 +61,17 @@ private:
         return *outcome;
     }
 
+    // The feed of this build on the scripted server.
+    QUrl feedURL() const { return ReleaseFeed::native().url(m_server->origin()); }
+    // Download links are accepted on the website host, here the scripted server's.
+    QString websiteHost() const { return AppRelease::websiteHost(m_server->origin()); }
+
 private slots:
     void init()
     {
         m_server = new ScriptedHTTPServer(this);
         QVERIFY(m_server->listen());
         m_client = new NetworkHTTPClient;
-        // Download links are accepted on the website host, here the scripted server's.
-        Endpoints::setCurrent({QUrl(QStringLiteral("http://localhost:1")), m_server->origin()});
     }
 
     void cleanup()
@@ -81,7 +83,7 @@ private slots:
     void sendsTheFeedRequest()
     {
         m_server->setResponse(feedPath, ScriptedResponse::json(releaseOnServer().encode()));
-        AppUpdateService service(*m_client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(*m_client, feedURL(), websiteHost());
         const auto outcome = fetch(service);
         QCOMPARE(describe(outcome.failure), QStringLiteral("ok"));
         QCOMPARE(*outcome.value, releaseOnServer());
@@ -105,7 +107,7 @@ private slots:
         FakeHTTPClient client(
             [&](const HTTPRequest &) { return FakeHTTPClient::response(200, releaseOnServer().encode()); });
         const QUrl feed(QStringLiteral("https://www.duvazuda.example") + feedPath);
-        AppUpdateService service(client, feed);
+        AppUpdateService service(client, feed, UpdateTest::websiteHost);
         fetch(service);
 
         QCOMPARE(client.requests.size(), 1);
@@ -142,7 +144,7 @@ private slots:
         ScriptedResponse response = ScriptedResponse::json(paddedRelease(releaseOnServer(), size));
         response.framing = framing;
         m_server->setResponse(feedPath, response);
-        AppUpdateService service(*m_client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(*m_client, feedURL(), websiteHost());
         const auto outcome = fetch(service);
         QCOMPARE(describe(outcome.failure), expected);
         if (expected == QLatin1String("ok"))
@@ -173,7 +175,7 @@ private slots:
         const ReleaseFeed feed = linuxFeed ? ReleaseFeed::forLinux() : ReleaseFeed::forMacOS();
         const AppRelease release = UpdateTest::validRelease(11, QStringLiteral("127.0.0.1"), suffix);
         m_server->setResponse(feed.path, ScriptedResponse::json(release.encode()));
-        AppUpdateService service(*m_client, feed.url(m_server->origin()), feed);
+        AppUpdateService service(*m_client, feed.url(m_server->origin()), websiteHost(), feed);
         const auto outcome = fetch(service);
         QCOMPARE(describe(outcome.failure), expected);
         if (outcome.value)
@@ -200,7 +202,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_server->setResponse(feedPath, ScriptedResponse::json(body, status));
-        AppUpdateService service(*m_client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(*m_client, feedURL(), websiteHost());
         const auto outcome = fetch(service);
         // The transport refuses an over-ceiling body while it arrives, before the status is looked at.
         const QString expected = body.size() > 65536 ? QStringLiteral("responseTooLarge")
@@ -229,7 +231,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         m_server->setResponse(feedPath, ScriptedResponse::json(body));
-        AppUpdateService service(*m_client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(*m_client, feedURL(), websiteHost());
         QCOMPARE(describe(fetch(service).failure), expected);
     }
 
@@ -263,23 +265,24 @@ private slots:
             response.statusCode = status;
             return response;
         });
-        AppUpdateService service(client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(client, feedURL(), websiteHost());
         QCOMPARE(describe(fetch(service).failure), expected);
     }
 
     void transportFailurePassesUnchanged()
     {
-        const QUrl feed = Endpoints::releaseFeedURL(m_server->origin());
+        const QUrl feed = feedURL();
+        const QString host = websiteHost();
         delete m_server; // nothing listens on that port any more
         m_server = nullptr;
-        AppUpdateService service(*m_client, feed);
+        AppUpdateService service(*m_client, feed, host);
         QCOMPARE(describe(fetch(service).failure),
                  QStringLiteral("TransportError(%1)").arg(int(QNetworkReply::ConnectionRefusedError)));
 
         FakeHTTPClient timingOut([](const HTTPRequest &) -> HTTPResponse {
             throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
         });
-        AppUpdateService timedOut(timingOut, feed);
+        AppUpdateService timedOut(timingOut, feed, host);
         QCOMPARE(describe(fetch(timedOut).failure),
                  QStringLiteral("TransportError(%1)").arg(int(QNetworkReply::TimeoutError)));
     }
@@ -289,7 +292,7 @@ private slots:
         // Before sending: nothing is sent.
         FakeHTTPClient client(
             [&](const HTTPRequest &) { return FakeHTTPClient::response(200, releaseOnServer().encode()); });
-        AppUpdateService service(client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService service(client, feedURL(), websiteHost());
         std::stop_source stopped;
         stopped.request_stop();
         QCOMPARE(describe(fetch(service, stopped.get_token()).failure), QStringLiteral("CancellationError"));
@@ -307,7 +310,7 @@ private slots:
         ScriptedResponse held = ScriptedResponse::json(releaseOnServer().encode());
         held.hold = true;
         m_server->setResponse(feedPath, held);
-        AppUpdateService network(*m_client, Endpoints::releaseFeedURL(m_server->origin()));
+        AppUpdateService network(*m_client, feedURL(), websiteHost());
         std::stop_source during;
         auto outcome = std::make_shared<Outcome<AppRelease>>();
         m_outcomes.append(outcome);

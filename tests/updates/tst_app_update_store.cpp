@@ -1,7 +1,6 @@
 #include "UpdateTestSupport.h"
 #include "network/TransportError.h"
 
-#include "network/Endpoints.h"
 #include "platform/ApplicationVersion.h"
 #include "projects/ReferenceDate.h"
 #include "support/FakeAppUpdateService.h"
@@ -44,7 +43,8 @@ struct Fixture {
                          const ReleaseFeed &feed = ReleaseFeed::forMacOS())
     {
         store = std::make_unique<AppUpdateStore>(service, defaults, clock.function(), QStringLiteral("1.0"),
-                                                 currentBuild, systemVersion, sleep.function(), feed);
+                                                 currentBuild, systemVersion, sleep.function(),
+                                                 UpdateTest::websiteHost, feed);
         return *store;
     }
 
@@ -91,12 +91,6 @@ class TestAppUpdateStore : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Endpoints::setCurrent(
-            {QUrl(QStringLiteral("https://api.duvazuda.example")), QUrl(UpdateTest::websiteOrigin)});
-    }
-
     void derivedValues_data()
     {
         QTest::addColumn<qint64>("build"); // 0: no release

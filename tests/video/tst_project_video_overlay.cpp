@@ -72,8 +72,7 @@ struct Host {
     }
     ~Host() { window.reset(); }
 
-    // `motion`: the setting the overlay follows; none: the shared one, with `reduceMotion` set on the
-    // overlay.
+    // `motion`: the setting the overlay follows; none: no setting, with `reduceMotion` set on the overlay.
     ProjectVideoOverlay *open(bool reduceMotion, std::optional<QRectF> source = std::nullopt,
                               MotionSetting *motion = nullptr)
     {
@@ -87,7 +86,7 @@ struct Host {
                 ++dismissals;
                 overlay->deleteLater(); // what the browser does
             },
-            window.get(), &cache, motion);
+            cache, motion, window.get());
         if (!motion)
             overlay->setReduceMotion(reduceMotion);
         overlay->videoView()->setPlayerFactory(players.factory());
@@ -261,7 +260,7 @@ void TestProjectVideoOverlay::cardStartsOnTheSourceButton()
         Host host(QSize(1200, 800));
         host.window->show();
         ProjectVideoOverlay overlay(
-            video, source, QSizeF(1200, 800), [] {}, host.window.get(), &host.cache);
+            video, source, QSizeF(1200, 800), [] {}, host.cache, nullptr, host.window.get());
         overlay.setReduceMotion(reduceMotion);
         QVERIFY(qFuzzyCompare(overlay.collapsedScale(), scale));
         // Created: on the button, scaled down, invisible; with reduce motion neither moved nor scaled.

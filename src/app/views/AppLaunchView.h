@@ -29,8 +29,7 @@ public:
     static constexpr std::chrono::milliseconds settleWait{360};
 
     // `onFinish` is called at most once, when the sequence completes.
-    explicit AppLaunchView(std::function<void()> onFinish, MotionSetting *motion = MotionSetting::shared(),
-                           QWidget *parent = nullptr);
+    explicit AppLaunchView(std::function<void()> onFinish, MotionSetting *motion, QWidget *parent = nullptr);
 
     // The animated value before reduce motion is applied (the picture shows 0 with reduce motion on).
     qreal statePulse() const { return m_statePulse; }

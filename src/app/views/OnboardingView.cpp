@@ -1,6 +1,5 @@
 #include "app/views/OnboardingView.h"
 
-#include "network/PortfolioLinks.h"
 #include "style/AppButtonStyle.h"
 #include "style/BrandLogoArtwork.h"
 #include "style/Theme.h"
@@ -20,7 +19,7 @@
 #include <algorithm>
 
 OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFinish, MotionSetting *motion,
-                               QWidget *parent)
+                               QUrl website, QWidget *parent)
     : QWidget(parent), m_animatesArtwork(animatesArtwork), m_onFinish(std::move(onFinish)), m_motion(motion),
       m_artwork(new BrandLogoArtwork(this)),
       m_subtitle(new LineSpacedLabel(tr("Explore the apps I’ve built, see them in action,") +
@@ -60,7 +59,7 @@ OnboardingView::OnboardingView(bool animatesArtwork, std::function<void()> onFin
     m_visitWebsite->setObjectName(QStringLiteral("visitWebsiteButton"));
     appButtonStyle(m_visitWebsite, AppButtonStyle::secondary);
     connect(m_visitWebsite, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(PortfolioLinks::website()); });
+            [website = std::move(website)] { QDesktopServices::openUrl(website); });
 
     m_exploreProjects->setObjectName(QStringLiteral("exploreProjectsButton"));
     m_exploreProjects->setDefault(true);

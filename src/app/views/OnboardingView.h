@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QSequentialAnimationGroup>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -31,8 +32,9 @@ public:
     static constexpr int maximumTextWidth = 600;
     static constexpr int textSidePadding = 32;
 
-    OnboardingView(bool animatesArtwork, std::function<void()> onFinish,
-                   MotionSetting *motion = MotionSetting::shared(), QWidget *parent = nullptr);
+    // "Visit Website" opens `website`; `motion` null: full motion.
+    OnboardingView(bool animatesArtwork, std::function<void()> onFinish, MotionSetting *motion, QUrl website,
+                   QWidget *parent = nullptr);
 
     // The picture's height in a screen `availableHeight` points high: half of it, at most 420.
     static int pictureHeight(int availableHeight);

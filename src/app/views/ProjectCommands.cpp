@@ -1,5 +1,6 @@
 #include "app/views/ProjectCommands.h"
 
+#include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "browser/views/ProjectsBrowserView.h"
 
@@ -123,18 +124,12 @@ void ProjectCommands::followFocusWindow(QWindow *window)
 {
     if (window && (window->type() == Qt::Popup || window->type() == Qt::ToolTip))
         return;
-    RootView *rootView = nullptr;
-    if (window) {
-        for (QWidget *topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() != window)
-                continue;
-            rootView = qobject_cast<RootView *>(topLevel);
-            if (!rootView)
-                rootView = topLevel->findChild<RootView *>();
-            break;
-        }
-    }
-    setFocusedRootView(rootView);
+    // Qt makes the focus window's top-level widget the active window before it reports the new focus
+    // window; a main window hands over its root view, any other window means no browser.
+    auto *mainWindow = window ? qobject_cast<MainWindow *>(QApplication::activeWindow()) : nullptr;
+    if (mainWindow && mainWindow->windowHandle() != window)
+        mainWindow = nullptr;
+    setFocusedRootView(mainWindow ? mainWindow->rootView() : nullptr);
 }
 
 void ProjectCommands::refresh()

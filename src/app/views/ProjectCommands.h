@@ -48,8 +48,9 @@ public:
     // The main window's root view whose published actions the items follow (null: none).
     RootView *focusedRootView() const { return m_rootView; }
     void setFocusedRootView(RootView *rootView);
-    // Follows the main window that holds `window` (nothing for other windows); menus and tooltips that
-    // take the focus do not count as a change.
+    // Follows the main window whose window is `window`, the focus window, through the application's
+    // active window (nothing for other windows); menus and tooltips that take the focus do not count as
+    // a change.
     void followFocusWindow(QWindow *window);
 
 private:

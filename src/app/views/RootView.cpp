@@ -3,6 +3,7 @@
 #include "app/views/AppLaunchView.h"
 #include "app/views/OnboardingView.h"
 #include "browser/views/ProjectsBrowserView.h"
+#include "network/PortfolioLinks.h"
 #include "platform/PersistentFlag.h"
 #include "projects/ProjectViewModel.h"
 #include "style/AppBrand.h"
@@ -81,10 +82,11 @@ private:
 };
 
 RootView::RootView(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdates,
-                   PersistentFlag *hasOnboarded, Binding<bool> showsLaunchAnimation, MotionSetting *motion,
+                   PersistentFlag *hasOnboarded, Binding<bool> showsLaunchAnimation, BrowserServices services,
                    QWidget *parent)
     : QWidget(parent), m_projectViewModel(projectViewModel), m_appUpdates(appUpdates),
-      m_hasOnboarded(hasOnboarded), m_showsLaunchAnimation(std::move(showsLaunchAnimation)), m_motion(motion)
+      m_hasOnboarded(hasOnboarded), m_showsLaunchAnimation(std::move(showsLaunchAnimation)),
+      m_services(std::move(services)), m_motion(m_services.motion)
 {
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(minimumContentSize);
@@ -153,7 +155,7 @@ QString RootView::navigationTitle() const
 QWidget *RootView::makeScreen(Screen screen)
 {
     if (screen == Screen::browser) {
-        auto *browser = new ProjectsBrowserView(m_projectViewModel, m_appUpdates, m_content);
+        auto *browser = new ProjectsBrowserView(m_projectViewModel, m_appUpdates, m_services, m_content);
         connect(browser, &ProjectsBrowserView::actionsChanged, this, &RootView::projectBrowserActionsChanged);
         connect(browser, &ProjectsBrowserView::navigationTitleChanged, this,
                 &RootView::navigationTitleChanged);
@@ -166,7 +168,7 @@ QWidget *RootView::makeScreen(Screen screen)
             if (flag)
                 flag->setValue(true);
         },
-        m_motion, m_content);
+        m_motion, PortfolioLinks::on(m_services.websiteOrigin).website, m_content);
 }
 
 void RootView::showScreen(Screen screen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Binding.h"
+#include "browser/BrowserServices.h"
 #include "browser/ProjectBrowserActions.h"
 #include "platform/MotionSetting.h"
 
@@ -43,9 +44,10 @@ public:
     static constexpr qreal onboardingExitScale = 1.02;
     static constexpr QSize minimumContentSize{800, 600};
 
+    // `services` go to the browser; their reduce-motion setting (null: full motion) is also the one the
+    // launch view, onboarding and the screen switch follow.
     RootView(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdates, PersistentFlag *hasOnboarded,
-             Binding<bool> showsLaunchAnimation, MotionSetting *motion = MotionSetting::shared(),
-             QWidget *parent = nullptr);
+             Binding<bool> showsLaunchAnimation, BrowserServices services, QWidget *parent = nullptr);
     ~RootView() override;
 
     Screen screen() const { return m_screen; }
@@ -81,6 +83,7 @@ private:
     QPointer<AppUpdateStore> m_appUpdates;
     QPointer<PersistentFlag> m_hasOnboarded;
     Binding<bool> m_showsLaunchAnimation;
+    const BrowserServices m_services;
     QPointer<MotionSetting> m_motion;
 
     QStackedLayout *m_layers = nullptr;

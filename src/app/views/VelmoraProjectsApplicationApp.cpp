@@ -10,7 +10,7 @@
 #include "app/views/WindowRouter.h"
 #include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
-#include "platform/MotionSetting.h"
+#include "network/PortfolioLinks.h"
 #include "platform/PersistentFlag.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
@@ -21,6 +21,7 @@
 #include "updates/AppUpdateStore.h"
 #include "updates/views/AppUpdateCommands.h"
 #include "updates/views/AppUpdatesView.h"
+#include "video/ProjectVideoCache.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,20 +47,23 @@ void centreOnScreenOf(QWidget *window, const QWidget *mainWindow)
 
 } // namespace
 
-VelmoraProjectsApplicationApp::Services VelmoraProjectsApplicationApp::Services::production()
+VelmoraProjectsApplicationApp::Services
+VelmoraProjectsApplicationApp::Services::production(const Origins &origins, MotionSetting *motion)
 {
     Services services;
     services.makeDefaults = [] { return std::make_shared<SettingsKeyValueStore>(); };
-    services.makeProjectViewModel = [] {
-        auto backend =
-            std::make_shared<VelmoraBackendService>(Endpoints::apiOrigin(), NetworkHTTPClient::shared());
+    services.makeProjectViewModel = [api = origins.api] {
+        auto backend = std::make_shared<VelmoraBackendService>(api, NetworkHTTPClient::shared());
         // No folder: the default one, with the one-time import of the legacy file.
         auto cache = std::make_shared<ProjectCache>();
         return std::make_unique<ProjectViewModel>(std::move(backend), std::move(cache));
     };
-    services.makeAppUpdates = [](std::shared_ptr<KeyValueStore> defaults) {
-        return AppUpdateStore::createForApplication(std::move(defaults));
+    services.makeAppUpdates = [website = origins.website](std::shared_ptr<KeyValueStore> defaults) {
+        return AppUpdateStore::createForApplication(std::move(defaults), website);
     };
+    services.videoCache = []() -> VideoCaching * { return &ProjectVideoCache::shared(); };
+    services.websiteOrigin = origins.website;
+    services.motion = motion;
     return services;
 }
 
@@ -137,6 +141,13 @@ PersistentFlag *VelmoraProjectsApplicationApp::hasOnboarded()
     return m_hasOnboarded;
 }
 
+BrowserServices VelmoraProjectsApplicationApp::browserServices()
+{
+    if (!m_videoCache)
+        m_videoCache = m_services.videoCache ? m_services.videoCache() : nullptr;
+    return {m_services.websiteOrigin, *m_videoCache, m_services.motion};
+}
+
 AppSession *VelmoraProjectsApplicationApp::session()
 {
     if (!m_session)
@@ -151,8 +162,8 @@ void VelmoraProjectsApplicationApp::declareWindows()
     m_windows->registerWindow(WindowIdentifier::main, [this]() -> QWidget * {
         const Binding<bool> launchFlag{[this] { return m_showsLaunchAnimation; },
                                        [this](bool shows) { m_showsLaunchAnimation = shows; }};
-        MotionSetting *motion = m_services.motion ? m_services.motion : MotionSetting::shared();
-        auto *rootView = new RootView(projectViewModel(), appUpdates(), hasOnboarded(), launchFlag, motion);
+        auto *rootView =
+            new RootView(projectViewModel(), appUpdates(), hasOnboarded(), launchFlag, browserServices());
         connect(rootView, &RootView::viewUpdateRequested, this,
                 [this] { m_windows->open(WindowIdentifier::updates); });
         auto *window = new MainWindow(rootView, MainWindowValue::portfolio);
@@ -171,8 +182,8 @@ void VelmoraProjectsApplicationApp::declareWindows()
     // Settings: resizable down to its content's minimum; "Reset Onboarding" switches the open main window
     // back to onboarding through the shared flag before the main window is brought forward.
     m_windows->registerWindow(WindowIdentifier::settings, [this, openWindow, closeWindow]() -> QWidget * {
-        auto *view = new SettingsView(projectViewModel(), appUpdates(), defaults(), openWindow, closeWindow);
-        connect(view, &SettingsView::onboardingReset, this, [this] { hasOnboarded()->setValue(false); });
+        auto *view =
+            new SettingsView(projectViewModel(), appUpdates(), hasOnboarded(), openWindow, closeWindow);
         connect(view, &SettingsView::checkForUpdatesRequested, this,
                 &VelmoraProjectsApplicationApp::checkForUpdates);
         view->setWindowTitle(tr("Settings"));
@@ -189,7 +200,7 @@ void VelmoraProjectsApplicationApp::declareWindows()
         return view;
     });
     m_windows->registerWindow(WindowIdentifier::help, [this]() -> QWidget * {
-        auto *view = new HelpView();
+        auto *view = new HelpView(PortfolioLinks::on(m_services.websiteOrigin));
         view->setWindowTitle(tr("%1 Help").arg(AppBrand::name));
         // Measured with the style's fonts and margins, as it will be shown.
         view->ensurePolished();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/MainWindowValue.h"
+#include "browser/BrowserServices.h"
 #include "platform/KeyValueStore.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppHelpCommands;
 class AppSession;
@@ -23,12 +26,15 @@ class ProjectCommands;
 class ProjectViewModel;
 class QAction;
 class QMenuBar;
+class VideoCaching;
 class WindowRouter;
+struct Origins;
 
 // The application: owns, for the life of the process, the project view model, the update store, the
-// per-user defaults and the launch flag, all created lazily on first use and never again; declares the
-// windows (by identifier, through the window router) and the menu commands. Creating it touches neither
-// the network nor the project cache; only opening the main window reads its owners.
+// per-user defaults and the launch flag, and takes the video cache once; all are made lazily on first use
+// and never again, and handed to the windows it builds. It declares the windows (by identifier, through
+// the window router) and the menu commands. Creating it touches neither the network nor the project cache;
+// only opening the main window reads its owners.
 class VelmoraProjectsApplicationApp : public QObject {
     Q_OBJECT
 
@@ -41,16 +47,21 @@ public:
         std::function<std::shared_ptr<KeyValueStore>()> makeDefaults;
         std::function<std::unique_ptr<ProjectViewModel>()> makeProjectViewModel;
         std::function<std::unique_ptr<AppUpdateStore>(std::shared_ptr<KeyValueStore>)> makeAppUpdates;
-        // The reduce-motion setting the views follow; null means MotionSetting::shared().
+        // The video cache the main windows prepare and play demos with, asked for once, when the first
+        // main window is built; null (or no function): no demo is prepared or presented.
+        std::function<VideoCaching *()> videoCache;
+        // The website the demos are served from.
+        QUrl websiteOrigin;
+        // The reduce-motion setting the views follow; null: full motion.
         MotionSetting *motion = nullptr;
 
-        // QSettings defaults; ProjectViewModel over VelmoraBackendService (API origin, shared transport,
-        // system clock) and ProjectCache on its default folder; AppUpdateStore::createForApplication.
-        static Services production();
+        // QSettings defaults; ProjectViewModel over VelmoraBackendService (the API origin, the shared
+        // transport, the system clock) and ProjectCache on its default folder;
+        // AppUpdateStore::createForApplication on the website origin; ProjectVideoCache::shared().
+        static Services production(const Origins &origins, MotionSetting *motion);
     };
 
-    explicit VelmoraProjectsApplicationApp(Services services = Services::production(),
-                                           QObject *parent = nullptr);
+    explicit VelmoraProjectsApplicationApp(Services services, QObject *parent = nullptr);
     ~VelmoraProjectsApplicationApp() override;
 
     // The long-lived owners, made on first use.
@@ -58,6 +69,9 @@ public:
     AppUpdateStore *appUpdates();
     std::shared_ptr<KeyValueStore> defaults();
     PersistentFlag *hasOnboarded();
+    // What the main windows' browsers are given: the website origin, the video cache (made on first
+    // use) and the reduce-motion setting.
+    BrowserServices browserServices();
     // The work bound to the windows' activity (project refresh, automatic update checks), made with the
     // first window that needs it and following the main and settings windows from then on.
     AppSession *session();
@@ -96,6 +110,7 @@ private:
     std::unique_ptr<ProjectViewModel> m_projectViewModel;
     std::unique_ptr<AppUpdateStore> m_appUpdates;
     PersistentFlag *m_hasOnboarded = nullptr;
+    std::optional<VideoCaching *> m_videoCache;
     std::unique_ptr<AppSession> m_session;
     bool m_showsLaunchAnimation = true;
 

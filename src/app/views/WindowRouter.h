@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowIdentifier.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -8,14 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-
-// The identifiers of the application's windows.
-namespace WindowIdentifier {
-inline const QString main = QStringLiteral("duvazuda-main");
-inline const QString settings = QStringLiteral("duvazuda-settings");
-inline const QString updates = QStringLiteral("duvazuda-updates");
-inline const QString help = QStringLiteral("duvazuda-help");
-} // namespace WindowIdentifier
 
 // Opens and closes the application's top-level windows by identifier. Each identifier is registered with
 // a factory that builds its window; a window that is open is brought forward instead of being built

@@ -135,7 +135,7 @@ void ProjectDetailColumn::updateFilterControls()
 void ProjectDetailColumn::showProject(const std::optional<Project> &project, const QString &title,
                                       bool demoPresented,
                                       const std::function<void(const ProjectVideo &)> &onShowVideo,
-                                      VideoCaching *videoCache)
+                                      const BrowserServices &services)
 {
     if (project && m_projectView && m_projectView->project().id == project->id) {
         m_projectView->setProject(*project);
@@ -146,7 +146,7 @@ void ProjectDetailColumn::showProject(const std::optional<Project> &project, con
             m_projectView = nullptr;
         }
         if (project) {
-            m_projectView = new ProjectView(*project, demoPresented, onShowVideo, videoCache, m_detailArea);
+            m_projectView = new ProjectView(*project, demoPresented, onShowVideo, services, m_detailArea);
             m_projectView->setObjectName(QStringLiteral("projectView"));
             m_detailLayout->addWidget(m_projectView);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserServices.h"
 #include "projects/Project.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ class QAction;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
-class VideoCaching;
 
 // The browser's detail column: the toolbar (the column's title, the "Filter Projects" menu bound to the
 // browser state's filter, the "Contact" button) above the selected project's ProjectView, or the
@@ -30,7 +30,8 @@ public:
     // Shows `project` (a fresh view when its id differs from the shown one's, the same view with new
     // data otherwise), or the placeholder; `title` is the column's title.
     void showProject(const std::optional<Project> &project, const QString &title, bool demoPresented,
-                     const std::function<void(const ProjectVideo &)> &onShowVideo, VideoCaching *videoCache);
+                     const std::function<void(const ProjectVideo &)> &onShowVideo,
+                     const BrowserServices &services);
     ProjectView *projectView() const { return m_projectView; }
 
     static QString filterToolTip(bool currentOnly);

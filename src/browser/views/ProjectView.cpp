@@ -3,7 +3,7 @@
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
-#include "video/ProjectVideoCache.h"
+#include "video/VideoCaching.h"
 #include "widgets/AdaptiveGridLayout.h"
 #include "widgets/GroupBoxView.h"
 #include "widgets/ReadableColumnLayout.h"
@@ -48,9 +48,9 @@ QLabel *dataLabel(const QString &text, TextStyle style, QFont::Weight weight, QW
 } // namespace
 
 ProjectView::ProjectView(const Project &project, bool isDemoPresented, ShowVideo onShowVideo,
-                         VideoCaching *videoCache, QWidget *parent)
+                         BrowserServices services, QWidget *parent)
     : QWidget(parent), m_project(project), m_isDemoPresented(isDemoPresented),
-      m_onShowVideo(std::move(onShowVideo)), m_videoCache(videoCache)
+      m_onShowVideo(std::move(onShowVideo)), m_services(std::move(services))
 {
     Theme::applySurface(this, Surface::window);
     m_scrollArea = new QScrollArea(this);
@@ -94,7 +94,7 @@ QString ProjectView::openProjectToolTip(const QUrl &url)
 
 void ProjectView::build()
 {
-    const std::optional<ProjectVideo> video = m_project.video();
+    const std::optional<ProjectVideo> video = m_project.video(m_services.websiteOrigin);
     const std::optional<QUrl> website = m_project.websiteURL();
     const QStringList technologies = m_project.techStackItems();
 
@@ -261,12 +261,12 @@ void ProjectView::showEvent(QShowEvent *event)
 
 void ProjectView::startPreparation()
 {
-    const std::optional<ProjectVideo> video = m_project.video();
-    if (!video) {
+    const std::optional<ProjectVideo> video = m_project.video(m_services.websiteOrigin);
+    VideoCaching *cache = m_services.videoCache;
+    if (!video || !cache) {
         m_preparation.stop();
         return;
     }
-    VideoCaching *cache = m_videoCache ? m_videoCache : &ProjectVideoCache::shared();
     const QUrl source = video->url;
     m_preparation.start(QVariant(source),
                         [cache, source](std::stop_token token) { return prepareDemo(cache, source, token); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/BoundTask.h"
+#include "browser/BrowserServices.h"
 #include "projects/Project.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class QScrollArea;
-class VideoCaching;
 
 // The detail column for one project: the folder symbol and the name as a large title with "Watch
 // Demo" beside it when the project has a built-in demo, "In progress" for a project in progress, the
@@ -30,9 +30,10 @@ class ProjectView : public QWidget {
 public:
     using ShowVideo = std::function<void(const ProjectVideo &)>;
 
-    // `videoCache` null: ProjectVideoCache::shared(), the first time a demo is prepared.
-    ProjectView(const Project &project, bool isDemoPresented, ShowVideo onShowVideo,
-                VideoCaching *videoCache = nullptr, QWidget *parent = nullptr);
+    // The demo is the project's on `services.websiteOrigin`; it is prepared in `services.videoCache`
+    // (nothing is prepared while that is null).
+    ProjectView(const Project &project, bool isDemoPresented, ShowVideo onShowVideo, BrowserServices services,
+                QWidget *parent = nullptr);
     ~ProjectView() override;
 
     const Project &project() const { return m_project; }
@@ -73,7 +74,7 @@ private:
     Project m_project;
     bool m_isDemoPresented;
     ShowVideo m_onShowVideo;
-    VideoCaching *m_videoCache;
+    BrowserServices m_services;
     QScrollArea *m_scrollArea;
     QPointer<QWidget> m_content;
     QPointer<QPushButton> m_demoButton;

@@ -54,8 +54,9 @@ protected:
 } // namespace
 
 ProjectsBrowserView::ProjectsBrowserView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates,
-                                         QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_appUpdates(appUpdates), m_state(new BrowserState(this))
+                                         BrowserServices services, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_appUpdates(appUpdates), m_services(std::move(services)),
+      m_state(new BrowserState(this))
 {
     setObjectName(QStringLiteral("projectsBrowser"));
     Theme::applySurface(this, Surface::window);
@@ -185,7 +186,7 @@ std::optional<ProjectBrowserActions> ProjectsBrowserView::actions() const
     };
     const std::optional<Project> project = selectedProject();
     if (project) {
-        if (const std::optional<ProjectVideo> video = project->video()) {
+        if (const std::optional<ProjectVideo> video = project->video(m_services.websiteOrigin)) {
             actions.watchDemo = [self, demo = *video] {
                 if (self)
                     self->presentVideo(demo);
@@ -211,11 +212,6 @@ void ProjectsBrowserView::setContentActive(bool active)
     m_contentActive = active;
     updateUpdateNotice();
     emit actionsChanged();
-}
-
-void ProjectsBrowserView::setVideoCache(VideoCaching *cache)
-{
-    m_videoCache = cache;
 }
 
 void ProjectsBrowserView::setSelectedProjectID(const std::optional<QUuid> &id)
@@ -259,7 +255,7 @@ void ProjectsBrowserView::updateDetail()
             if (self)
                 self->presentVideo(video);
         },
-        m_videoCache);
+        m_services);
 }
 
 void ProjectsBrowserView::updateContentEnabled()
@@ -275,7 +271,7 @@ void ProjectsBrowserView::presentContact()
     if (m_contactPresented || m_presentedVideo)
         return;
     m_contactPresented = true;
-    auto *contact = new ContactView;
+    auto *contact = new ContactView(PortfolioLinks::on(m_services.websiteOrigin));
     contact->setObjectName(QStringLiteral("contactView"));
     connect(contact, &ContactView::dismissRequested, this, &ProjectsBrowserView::dismissContact);
     // The sheet notes where focus was before the content beneath it is disabled.
@@ -298,7 +294,7 @@ void ProjectsBrowserView::dismissContact()
 
 void ProjectsBrowserView::presentVideo(const ProjectVideo &video)
 {
-    if (m_presentedVideo || m_contactPresented)
+    if (m_presentedVideo || m_contactPresented || !m_services.videoCache)
         return;
     ProjectView *view = projectView();
     const std::optional<QRectF> source = view ? view->demoSourceFrame(this) : std::nullopt;
@@ -311,7 +307,7 @@ void ProjectsBrowserView::presentVideo(const ProjectVideo &video)
             if (self)
                 self->dismissVideo();
         },
-        this, m_videoCache);
+        *m_services.videoCache, m_services.motion, this);
     overlay->setObjectName(QStringLiteral("demoOverlay"));
     m_layers->presentOverlay(overlay);
     if (view)

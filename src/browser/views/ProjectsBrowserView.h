@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserServices.h"
 #include "browser/BrowserState.h"
 #include "browser/ProjectBrowserActions.h"
 #include "projects/Project.h"
@@ -20,7 +21,6 @@ class ProjectViewModel;
 class ProjectsSidebarView;
 class QSplitter;
 class QVBoxLayout;
-class VideoCaching;
 
 // The main window's working screen: a two-column split view of the sidebar (ProjectsSidebarView) and
 // the detail column (ProjectDetailColumn), the update notice along the bottom, and the contact panel
@@ -44,8 +44,11 @@ public:
         bool operator==(const SidebarWidths &) const = default;
     };
 
-    // `appUpdates` null: no update notice is ever shown.
-    ProjectsBrowserView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates, QWidget *parent = nullptr);
+    // `appUpdates` null: no update notice is ever shown. `services`: the website the demos come from,
+    // the video cache the detail views prepare them in and the demo overlay plays them from, and the
+    // reduce-motion setting the overlay follows.
+    ProjectsBrowserView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates, BrowserServices services,
+                        QWidget *parent = nullptr);
     ~ProjectsBrowserView() override;
 
     // False while the launch animation covers the window: no actions are published and no update
@@ -56,9 +59,6 @@ public:
     // The bundle the focused window publishes to the "Projects" menu, or none while the content is
     // inactive, a demo is shown or the contact panel is open.
     std::optional<ProjectBrowserActions> actions() const;
-
-    // The video cache the detail views prepare demos with; null (the default) is the shared cache.
-    void setVideoCache(VideoCaching *cache);
 
     // View state.
     QList<Project> visibleProjects() const;
@@ -130,7 +130,7 @@ private:
 
     QPointer<ProjectViewModel> m_viewModel;
     QPointer<AppUpdateStore> m_appUpdates;
-    VideoCaching *m_videoCache = nullptr;
+    const BrowserServices m_services;
     BrowserState *m_state;
 
     bool m_contentActive = true;

@@ -13,7 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-ContactView::ContactView(QWidget *parent) : QWidget(parent)
+ContactView::ContactView(PortfolioLinks links, QWidget *parent) : QWidget(parent)
 {
     setFixedWidth(400);
     setAccessibleName(tr("Let’s talk"));
@@ -34,15 +34,15 @@ ContactView::ContactView(QWidget *parent) : QWidget(parent)
         new QPushButton(symbolIcon(QStringLiteral("arrow.up.right")), tr("Open Contact Form"), this);
     contactForm->setObjectName(QStringLiteral("openContactFormButton"));
     appButtonStyle(contactForm, AppButtonStyle::primary);
-    contactForm->setToolTip(contactLinkToolTip());
+    contactForm->setToolTip(contactLinkToolTip(links));
     connect(contactForm, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(PortfolioLinks::contact()); });
+            [contact = links.contact] { QDesktopServices::openUrl(contact); });
 
     auto *website = new QPushButton(tr("Visit Website"), this);
     website->setObjectName(QStringLiteral("visitWebsiteButton"));
     appButtonStyle(website, AppButtonStyle::secondary);
     connect(website, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(PortfolioLinks::website()); });
+            [website = links.website] { QDesktopServices::openUrl(website); });
 
     auto *done = new QPushButton(tr("Done"), this);
     done->setObjectName(QStringLiteral("contactDoneButton"));
@@ -68,8 +68,8 @@ ContactView::ContactView(QWidget *parent) : QWidget(parent)
     setFocusProxy(contactForm);
 }
 
-QString ContactView::contactLinkToolTip()
+QString ContactView::contactLinkToolTip(const PortfolioLinks &links)
 {
     // The host in its ASCII (punycode) form, as every link's tooltip shows it.
-    return tr("Opens %1/contact in your browser").arg(PortfolioLinks::website().host(QUrl::EncodeUnicode));
+    return tr("Opens %1/contact in your browser").arg(links.website.host(QUrl::EncodeUnicode));
 }

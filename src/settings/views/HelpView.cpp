@@ -59,7 +59,7 @@ QWidget *topicView(const HelpTopic &topic, const QString &objectName, QWidget *p
 
 } // namespace
 
-HelpView::HelpView(QWidget *parent)
+HelpView::HelpView(PortfolioLinks links, QWidget *parent)
     : QWidget(parent), m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setFixedWidth(fixedWidth);
@@ -126,9 +126,9 @@ HelpView::HelpView(QWidget *parent)
         new QPushButton(symbolIcon(QStringLiteral("arrow.up.right")), tr("Contact Velmora"), this);
     contact->setObjectName(QStringLiteral("helpContactButton"));
     appButtonStyle(contact, AppButtonStyle::primary);
-    contact->setToolTip(ContactView::contactLinkToolTip());
-    contact->setAccessibleDescription(ContactView::contactLinkToolTip());
-    connect(contact, &QPushButton::clicked, this, [this] { m_openURL(PortfolioLinks::contact()); });
+    contact->setToolTip(ContactView::contactLinkToolTip(links));
+    contact->setAccessibleDescription(ContactView::contactLinkToolTip(links));
+    connect(contact, &QPushButton::clicked, this, [this, address = links.contact] { m_openURL(address); });
 
     auto *doneButton = new QPushButton(tr("Done"), this);
     doneButton->setObjectName(QStringLiteral("helpDoneButton"));

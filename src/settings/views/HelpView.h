@@ -1,13 +1,16 @@
 #pragma once
 
+#include "network/PortfolioLinks.h"
+
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 // The content of the help window ("duvazuda-help"): who the application is for, three short help topics
-// and a link to the website's contact page. Fixed at 540 wide; long texts wrap instead of widening it.
-// "Done" (and Escape) asks for the window to be closed; following the link leaves the window open.
+// and a link to the website's contact page (of `links`). Fixed at 540 wide; long texts wrap instead of
+// widening it. "Done" (and Escape) asks for the window to be closed; following the link leaves the window
+// open.
 class HelpView : public QWidget {
     Q_OBJECT
 
@@ -15,7 +18,7 @@ public:
     // Opens an address in the user's browser.
     using OpenURL = std::function<bool(const QUrl &url)>;
 
-    explicit HelpView(QWidget *parent = nullptr);
+    explicit HelpView(PortfolioLinks links, QWidget *parent = nullptr);
 
     // Replaces how links are opened (tests); the default is QDesktopServices::openUrl.
     void setOpenURL(OpenURL openURL);

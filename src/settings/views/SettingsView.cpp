@@ -1,6 +1,7 @@
 #include "settings/views/SettingsView.h"
 
-#include "platform/KeyValueStore.h"
+#include "platform/PersistentFlag.h"
+#include "platform/WindowIdentifier.h"
 #include "projects/ProjectViewModel.h"
 #include "settings/views/GeneralSettingsView.h"
 #include "settings/views/ProjectDataSettingsView.h"
@@ -22,10 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString hasOnboardedKey = QStringLiteral("hasOnboarded");
-const QString mainWindow = QStringLiteral("duvazuda-main");
-const QString settingsWindow = QStringLiteral("duvazuda-settings");
 
 constexpr int categoryRole = Qt::UserRole + 1;
 constexpr int rowInset = 10;    // between the sidebar's edge and the selection shape
@@ -87,9 +84,9 @@ private:
 } // namespace
 
 SettingsView::SettingsView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates,
-                           std::shared_ptr<KeyValueStore> defaults, WindowAction openWindow,
-                           WindowAction closeWindow, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_appUpdates(appUpdates), m_defaults(std::move(defaults)),
+                           PersistentFlag *hasOnboarded, WindowAction openWindow, WindowAction closeWindow,
+                           QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_appUpdates(appUpdates), m_hasOnboarded(hasOnboarded),
       m_openWindow(std::move(openWindow)), m_closeWindow(std::move(closeWindow))
 {
     setMinimumSize(minimumSizeHint());
@@ -326,14 +323,13 @@ void SettingsView::showSelection()
 
 void SettingsView::resetOnboarding()
 {
-    if (m_defaults)
-        m_defaults->setBool(hasOnboardedKey, false);
-    emit onboardingReset();
+    if (m_hasOnboarded)
+        m_hasOnboarded->setValue(false);
     // Closing the settings window may delete this view: call through copies and touch nothing after.
     const WindowAction open = m_openWindow;
     const WindowAction close = m_closeWindow;
     if (open)
-        open(mainWindow);
+        open(WindowIdentifier::main);
     if (close)
-        close(settingsWindow);
+        close(WindowIdentifier::settings);
 }

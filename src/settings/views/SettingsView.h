@@ -11,7 +11,7 @@
 class AppUpdateSettingsGroup;
 class AppUpdateStore;
 class GeneralSettingsView;
-class KeyValueStore;
+class PersistentFlag;
 class ProjectDataSettingsView;
 class ProjectViewModel;
 class QLabel;
@@ -35,18 +35,17 @@ public:
     // Opens or closes a window by its identifier ("duvazuda-main", "duvazuda-updates", "duvazuda-settings").
     using WindowAction = std::function<void(const QString &identifier)>;
 
-    // `defaults` holds "hasOnboarded". `openWindow` opens a window or brings an open one forward;
-    // `closeWindow` closes one.
-    SettingsView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates,
-                 std::shared_ptr<KeyValueStore> defaults, WindowAction openWindow, WindowAction closeWindow,
-                 QWidget *parent = nullptr);
+    // `hasOnboarded`: the application's "hasOnboarded" flag, shared with the main window's root view.
+    // `openWindow` opens a window or brings an open one forward; `closeWindow` closes one.
+    SettingsView(ProjectViewModel *viewModel, AppUpdateStore *appUpdates, PersistentFlag *hasOnboarded,
+                 WindowAction openWindow, WindowAction closeWindow, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     std::optional<SettingsCategory> selection() const { return m_selection; }
     void setSelection(std::optional<SettingsCategory> category);
 
-    // Sets "hasOnboarded" to false, emits onboardingReset(), opens the main window and closes the settings
-    // window, in this order.
+    // Sets "hasOnboarded" to false (an open main window switches to onboarding at once), opens the main
+    // window and closes the settings window, in this order.
     void resetOnboarding();
 
     static QString title(SettingsCategory category);
@@ -63,9 +62,6 @@ signals:
     void selectionChanged();
     // "Check for Updates…" of the "App updates" group: a manual check in the software update window.
     void checkForUpdatesRequested();
-    // "hasOnboarded" was just set to false in the defaults (before the main window is opened): views that
-    // keep the flag in memory update it from here.
-    void onboardingReset();
 
 private:
     QWidget *buildSidebar();
@@ -74,7 +70,7 @@ private:
 
     QPointer<ProjectViewModel> m_viewModel;
     QPointer<AppUpdateStore> m_appUpdates;
-    std::shared_ptr<KeyValueStore> m_defaults;
+    QPointer<PersistentFlag> m_hasOnboarded;
     WindowAction m_openWindow;
     WindowAction m_closeWindow;
     std::optional<SettingsCategory> m_selection = SettingsCategory::general;

@@ -1,6 +1,7 @@
 #include "updates/views/AppUpdateSettingsGroup.h"
 
 #include "platform/LocalizedDate.h"
+#include "platform/WindowIdentifier.h"
 #include "style/AppButtonStyle.h"
 #include "style/Theme.h"
 #include "updates/AppUpdateStore.h"
@@ -9,12 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-const QString updatesWindow = QStringLiteral("duvazuda-updates");
-
-} // namespace
 
 AppUpdateSettingsGroup::AppUpdateSettingsGroup(AppUpdateStore *store, OpenWindow openWindow, QWidget *parent)
     : SettingsGroup(tr("App updates"), parent), m_store(store), m_openWindow(std::move(openWindow))
@@ -62,7 +57,7 @@ AppUpdateSettingsGroup::AppUpdateSettingsGroup(AppUpdateStore *store, OpenWindow
 void AppUpdateSettingsGroup::openUpdates()
 {
     if (m_openWindow)
-        m_openWindow(updatesWindow);
+        m_openWindow(WindowIdentifier::updates);
 }
 
 void AppUpdateSettingsGroup::refresh()

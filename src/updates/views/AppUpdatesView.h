@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/BoundTask.h"
-#include "network/ReleaseFeed.h"
+#include "updates/ReleaseFeed.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
-#include "video/ProjectVideoCache.h"
+#include "video/VideoCaching.h"
 #include "video/views/EaseOutAnimation.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
@@ -252,11 +252,10 @@ private:
 } // namespace
 
 ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourceFrame, QSizeF availableSize,
-                                         std::function<void()> onDismiss, QWidget *parent,
-                                         VideoCaching *cache, MotionSetting *motion)
+                                         std::function<void()> onDismiss, VideoCaching &cache,
+                                         MotionSetting *motion, QWidget *parent)
     : QWidget(parent), m_video(video), m_sourceFrame(sourceFrame), m_availableSize(availableSize),
-      m_onDismiss(std::move(onDismiss)),
-      m_reduceMotion((motion ? motion : MotionSetting::shared())->reduceMotion()),
+      m_onDismiss(std::move(onDismiss)), m_reduceMotion(motion && motion->reduceMotion()),
       m_card(new OverlayCard(this)), m_effect(new CardTransitionEffect(m_card)),
       m_closeButton(new QToolButton(m_card)), m_spring(new SpringAnimation(0.38, 0.86, this)),
       m_fade(new EaseOutAnimation(reducedMotionMs, this))
@@ -284,9 +283,8 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     m_closeButton->setFocusPolicy(Qt::StrongFocus);
     connect(m_closeButton, &QToolButton::clicked, this, &ProjectVideoOverlay::closeDemo);
 
-    VideoCaching &videoCache = cache ? *cache : static_cast<VideoCaching &>(ProjectVideoCache::shared());
     m_videoView = new ProjectVideoView(
-        video, false, true, [this] { closeDemo(); }, videoCache, m_card);
+        video, false, true, [this] { closeDemo(); }, cache, m_card);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(headerSpacing);
@@ -301,8 +299,8 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     column->addLayout(header);
     column->addWidget(m_videoView);
 
-    connect(motion ? motion : MotionSetting::shared(), &MotionSetting::reduceMotionChanged, this,
-            &ProjectVideoOverlay::setReduceMotion);
+    if (motion)
+        connect(motion, &MotionSetting::reduceMotionChanged, this, &ProjectVideoOverlay::setReduceMotion);
     connect(m_spring, &SpringAnimation::valueChanged, this, &ProjectVideoOverlay::setExpansion);
     connect(m_spring, &SpringAnimation::logicallyComplete, this, &ProjectVideoOverlay::logicallyComplete);
     connect(m_spring, &QAbstractAnimation::finished, this, &ProjectVideoOverlay::finishMotion);

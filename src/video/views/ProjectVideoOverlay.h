@@ -40,12 +40,11 @@ class ProjectVideoOverlay : public QWidget {
 
 public:
     // `sourceFrame`: the demo button's rectangle in the parent's coordinates, or an empty rectangle when no
-    // button reported one. `cache`: the video cache, by default ProjectVideoCache::shared(); it must outlive
-    // the overlay. `motion`: the reduce-motion setting the overlay follows, by default
-    // MotionSetting::shared().
+    // button reported one. `cache`: the video cache the player prepares the demo in; it must outlive the
+    // overlay. `motion`: the reduce-motion setting the overlay follows; null: full motion.
     ProjectVideoOverlay(const ProjectVideo &video, QRectF sourceFrame, QSizeF availableSize,
-                        std::function<void()> onDismiss, QWidget *parent, VideoCaching *cache = nullptr,
-                        MotionSetting *motion = nullptr);
+                        std::function<void()> onDismiss, VideoCaching &cache, MotionSetting *motion,
+                        QWidget *parent = nullptr);
     ~ProjectVideoOverlay() override;
 
     // The card's width for an area: the smallest of max(W − 64, 280), max(H − 160, 120) · 16/9 + 40 and 900.

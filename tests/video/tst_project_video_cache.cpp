@@ -666,4 +666,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ProjectVideoCacheTest)
-#include "tst_ProjectVideoCache.moc"
+#include "tst_project_video_cache.moc"

@@ -1,4 +1,4 @@
-#include "SettingsTestSupport.h"
+#include "settings/SettingsTestSupport.h"
 #include "support/ui/WidgetSnapshot.h"
 
 #include "platform/LocalizedDate.h"

@@ -1,6 +1,4 @@
-#include "network/ReleaseFeed.h"
-
-#include "network/Endpoints.h"
+#include "updates/ReleaseFeed.h"
 
 #include <QtGlobal>
 
@@ -25,5 +23,7 @@ ReleaseFeed ReleaseFeed::native()
 
 QUrl ReleaseFeed::url(const QUrl &websiteOrigin) const
 {
-    return Endpoints::releaseFeedURL(websiteOrigin, path);
+    QUrl url = websiteOrigin;
+    url.setPath(path);
+    return url;
 }

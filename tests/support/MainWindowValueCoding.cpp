@@ -1,4 +1,4 @@
-#include "app/MainWindowValue.h"
+#include "support/MainWindowValueCoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
