@@ -1,6 +1,5 @@
 #include "projects/ReferenceDate.h"
 
-
 #include <cmath>
 
 namespace ReferenceDate {
