@@ -1,5 +1,6 @@
 #include "projects/ReferenceDate.h"
 
+
 #include <cmath>
 
 namespace ReferenceDate {
