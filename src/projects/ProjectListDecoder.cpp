@@ -24,8 +24,6 @@ constexpr int kMaxDepth = 256;
 // authority on rounding).
 constexpr qsizetype kMaxNumberDigits = 100;
 
-constexpr qsizetype kBytesPerProjectGuess = 256;
-
 // What each byte means inside a string: 0 an ordinary character copied as it is, 1 the closing
 // quote, 2 a backslash, 3 a control character (never allowed unescaped), 4 the lead or
 // continuation byte of a multi-byte sequence.
@@ -52,15 +50,25 @@ constexpr bool isDigit(Byte c)
     return c >= '0' && c <= '9';
 }
 
+constexpr std::array<signed char, 256> makeHexValues()
+{
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[size_t(c)] = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}
+constexpr std::array<signed char, 256> kHexValues = makeHexValues();
+
+// The value of a hex digit, or -1.
 constexpr int hexValue(Byte c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexValues[c];
 }
 
 // Four hex digits at `p` (the caller has checked that they are there); -1 when one is not.
@@ -123,15 +131,17 @@ public:
     {
         if (!take('[') || depth > kMaxDepth)
             return false;
-        // A project takes some 300 bytes of the API's text: a first guess saves most regrowth.
-        projects.reserve(std::clamp<qsizetype>((m_end - m_p) / kBytesPerProjectGuess, 1, 1 << 20));
         skipSpace();
         if (take(']'))
             return true;
         for (;;) {
             skipSpace();
+            const Byte *const start = m_p;
             if (!readProject(projects.emplaceBack(), depth + 1))
                 return false;
+            // The first project's length, and an eighth more, tells how many are likely to follow.
+            if (projects.size() == 1)
+                projects.reserve(std::clamp<qsizetype>((m_end - start) / (m_p - start) * 9 / 8, 1, 1 << 20));
             skipSpace();
             if (take(','))
                 continue;
@@ -398,8 +408,7 @@ private:
         qsizetype extraUnits = 0; // decoded units minus bytes, counted where they differ
         bool plain = true;
         for (;;) {
-            while (m_p != m_end && kStringClasses[*m_p] == 0)
-                ++m_p;
+            skipOrdinaryCharacters();
             if (m_p == m_end)
                 return false;
             switch (kStringClasses[*m_p]) {
@@ -433,6 +442,27 @@ private:
             }
             }
         }
+    }
+
+    // Moves past ordinary characters, eight bytes at a time while none of them is special: a
+    // quote, a backslash, a control character or a byte of a multi-byte sequence.
+    void skipOrdinaryCharacters()
+    {
+        constexpr quint64 ones = 0x0101010101010101u;
+        constexpr quint64 highs = 0x8080808080808080u;
+        const auto hasZeroByte = [](quint64 word) { return (word - ones) & ~word & highs; };
+        while (m_end - m_p >= 8) {
+            quint64 word;
+            std::memcpy(&word, m_p, sizeof word);
+            // A byte below 0x20 borrows in the subtraction; bytes from 0x80 show in their high bit.
+            const quint64 special = hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')) |
+                                    ((word - ones * 0x20) & ~word & highs) | (word & highs);
+            if (special)
+                break;
+            m_p += 8;
+        }
+        while (m_p != m_end && kStringClasses[*m_p] == 0)
+            ++m_p;
     }
 
     // The length of the escape at the position (a backslash), or 0 when the decoder leaves it to
@@ -685,6 +715,13 @@ private:
     const Byte *const m_end;
 };
 
+// The guess made room for more than the list holds; give back much unused room.
+void squeezeIfWasteful(QList<Project> &projects)
+{
+    if (projects.capacity() - projects.size() > projects.size() / 4)
+        projects.squeeze();
+}
+
 } // namespace
 
 std::optional<QList<Project>> decodeList(QByteArrayView json)
@@ -694,9 +731,7 @@ std::optional<QList<Project>> decodeList(QByteArrayView json)
     reader.skipSpace();
     if (!reader.readList(projects, 1) || !reader.atEnd())
         return std::nullopt;
-    // The guess made room for more than the list holds; give back what stays unused.
-    if (projects.capacity() - projects.size() > projects.size() / 8)
-        projects.squeeze();
+    squeezeIfWasteful(projects);
     return projects;
 }
 
@@ -706,8 +741,7 @@ std::optional<Envelope> decodeEnvelope(QByteArrayView json)
     Envelope envelope;
     if (!reader.readEnvelope(envelope) || !reader.atEnd())
         return std::nullopt;
-    if (envelope.projects.capacity() - envelope.projects.size() > envelope.projects.size() / 8)
-        envelope.projects.squeeze();
+    squeezeIfWasteful(envelope.projects);
     return envelope;
 }
 
