@@ -151,6 +151,16 @@ void TestProjectListDecoder::listAgreesWithTheJsonDocument_data()
     QTest::newRow("last characters before the surrogates and after")
         << list(project("\"\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\"")) << true;
 
+    // Special bytes at every place of an eight-byte stretch of ordinary text.
+    for (int at = 0; at <= 9; ++at) {
+        const QByteArray before(at, 'a');
+        QTest::addRow("raw tab after %d characters", at) << list(project("\"" + before + "\tz\"")) << false;
+        QTest::addRow("raw é after %d characters", at)
+            << list(project("\"" + before + "\xC3\xA9z\"")) << true;
+        QTest::addRow("escape after %d characters", at) << list(project("\"" + before + "\\nz\"")) << true;
+        QTest::addRow("quote after %d characters", at) << list(project("\"" + before + "\"")) << true;
+    }
+
     // Keys the record does not read.
     QTest::newRow("unknown keys of every type")
         << list(project("\"A\"", R"(,"extra":[1,-2.5e3,true,false,null,{"a":{"b":[]}},"s",{}],"more":{})"))
