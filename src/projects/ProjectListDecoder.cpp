@@ -24,6 +24,9 @@ constexpr int kMaxDepth = 256;
 // authority on rounding).
 constexpr qsizetype kMaxNumberDigits = 100;
 
+// At most this many projects are reserved ahead (some 12 MiB).
+constexpr qsizetype kMaxReservedProjects = 1 << 16;
+
 // What each byte means inside a string: 0 an ordinary character copied as it is, 1 the closing
 // quote, 2 a backslash, 3 a control character (never allowed unescaped), 4 the lead or
 // continuation byte of a multi-byte sequence.
@@ -140,8 +143,11 @@ public:
             if (!readProject(projects.emplaceBack(), depth + 1))
                 return false;
             // The first project's length, and an eighth more, tells how many are likely to follow.
+            // The guess is capped, so that a short first project before long text costs little;
+            // a longer list grows as usual.
             if (projects.size() == 1)
-                projects.reserve(std::clamp<qsizetype>((m_end - start) / (m_p - start) * 9 / 8, 1, 1 << 20));
+                projects.reserve(
+                    std::clamp<qsizetype>((m_end - start) / (m_p - start) * 9 / 8, 1, kMaxReservedProjects));
             skipSpace();
             if (take(','))
                 continue;
