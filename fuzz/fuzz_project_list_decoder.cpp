@@ -1,7 +1,7 @@
 // The single-pass project list decoder against the JSON document: whenever the decoder takes an
-// input (as a list, or as the cache file's envelope), the JSON document reads the same input to the
-// same projects and numbers, bit for bit. Neither decoder crashes, and the document path throws
-// nothing but DecodingError.
+// input (as a list, as the cache file's envelope, or set into a project or an envelope as one
+// value), the JSON document reads the same input to the same projects and numbers, bit for bit.
+// Neither decoder crashes, and the document path throws nothing but DecodingError.
 
 #include "FuzzSupport.h"
 
@@ -71,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray json = fuzz::bytes(data, size);
     compareList(json);
     compareEnvelope(json);
+    // The input also as a project's name, as the value of a key the record skips and as the fetch
+    // date: the single pass then takes far more inputs, and every form of string, number and
+    // nesting meets the document.
+    const QByteArray head =
+        "[{\"id\":\"c2d1be2e-45a2-4511-a320-c7750daea502\",\"summary\":\"\",\"techStack\":\"\","
+        "\"isCurrent\":true,\"name\":";
+    compareList(head + json + "}]");
+    compareList(head + "\"\",\"x\":" + json + "}]");
+    compareEnvelope("{\"schemaVersion\":1,\"projects\":[],\"fetchedAt\":" + json + "}");
     // The public decoding never throws anything else.
     try {
         (void)decodeProjects(json);
