@@ -3,7 +3,7 @@
 //     deletion, one letter, no match) at 10,000 and 100,000 projects;
 //   - a refreshed list of 10,000 that differs in one project, from the refresh until the list has
 //     repainted, with the height of the area repainted;
-//   - decoding a list of 10,000;
+//   - decoding a list of 10,000, as the API sends it and as the cache file holds it;
 //   - resident memory of a process showing the browser with 10 and with 10,000 projects.
 // Prints medians and worst cases in milliseconds. Run from a Release build, on any platform plugin
 // (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "browser/views/ProjectListModel.h"
 #include "browser/views/ProjectsBrowserView.h"
+#include "projects/CachedProjects.h"
 #include "projects/ProjectViewModel.h"
 
 #include <QApplication>
@@ -204,21 +205,34 @@ void refresh(int size, int repeat)
     std::fflush(stdout);
 }
 
-void decode(int size, int repeat)
+// Times `decodeOnce(json)` `repeat` times; the decoded value is released after the clock stops.
+template <typename Decode>
+void timeDecoding(const char *label, const QByteArray &json, int size, int repeat, Decode decodeOnce)
 {
-    const QByteArray json = encodeProjects(Bench::generatedProjects(size));
     std::vector<double> samples;
     for (int r = 0; r < repeat; ++r) {
         QElapsedTimer timer;
         timer.start();
-        const QList<Project> decoded = decodeProjects(json);
+        const QList<Project> decoded = decodeOnce(json);
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (decoded.size() != size)
-            std::printf("decode gave %lld projects\n", qlonglong(decoded.size()));
+            std::printf("%s gave %lld projects\n", label, qlonglong(decoded.size()));
     }
-    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  (%lld bytes)\n", "decode", size,
+    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms  (%lld bytes)\n", label, size,
                 Bench::median(samples), Bench::worst(samples), qlonglong(json.size()));
     std::fflush(stdout);
+}
+
+// The API's list, and the same list read back from the cache file's envelope.
+void decode(int size, int repeat)
+{
+    const QList<Project> projects = Bench::generatedProjects(size);
+    timeDecoding("decode", encodeProjects(projects), size, repeat,
+                 [](const QByteArray &json) { return decodeProjects(json); });
+    const CachedProjects cached{CachedProjects::currentSchemaVersion, projects,
+                                QDateTime(QDate(2024, 5, 17), QTime(9, 30, 15, 250), Qt::UTC)};
+    timeDecoding("decode cache file", cached.toJson(), size, repeat,
+                 [](const QByteArray &json) { return CachedProjects::fromJson(json).projects; });
 }
 
 QByteArray statusField(const char *name)

@@ -1,6 +1,7 @@
 #include "projects/CachedProjects.h"
 
 #include "async/Failure.h"
+#include "projects/ProjectListDecoder.h"
 #include "projects/ReferenceDate.h"
 
 #include <QJsonDocument>
@@ -34,20 +35,42 @@ double requiredNumber(const QJsonObject &object, QLatin1String key)
     return value.toDouble();
 }
 
+int schemaVersionFrom(double version)
+{
+    if (version != std::trunc(version) || version < double(INT_MIN) || version > double(INT_MAX))
+        throw DecodingError(QStringLiteral("key \"schemaVersion\": %1 is not an integer").arg(version));
+    return int(version);
+}
+
+QDateTime fetchDateFrom(double seconds)
+{
+    const QDateTime date = ReferenceDate::fromSecondsSinceReference(seconds);
+    if (!date.isValid())
+        throw DecodingError(QStringLiteral("key \"fetchedAt\": %1 is not a representable date").arg(seconds));
+    return date;
+}
+
 } // namespace
 
 CachedProjects CachedProjects::fromJson(const QByteArray &json)
 {
+    // A well-formed envelope of valid projects is read in one pass; only its two numbers remain to
+    // be judged (in key order, as below). Everything else goes through the JSON document.
+    if (std::optional<ProjectListDecoder::Envelope> envelope = ProjectListDecoder::decodeEnvelope(json)) {
+        CachedProjects cached;
+        cached.schemaVersion = schemaVersionFrom(envelope->schemaVersion);
+        cached.projects = std::move(envelope->projects);
+        cached.fetchedAt = fetchDateFrom(envelope->fetchedAt);
+        return cached;
+    }
+
     const QJsonValue root = ProjectJson::parse(json);
     if (!root.isObject())
         throw DecodingError(QStringLiteral("expected an object, found %1").arg(ProjectJson::typeName(root)));
     const QJsonObject object = root.toObject();
 
     CachedProjects cached;
-    const double version = requiredNumber(object, kSchemaVersion);
-    if (version != std::trunc(version) || version < double(INT_MIN) || version > double(INT_MAX))
-        throw DecodingError(QStringLiteral("key \"schemaVersion\": %1 is not an integer").arg(version));
-    cached.schemaVersion = int(version);
+    cached.schemaVersion = schemaVersionFrom(requiredNumber(object, kSchemaVersion));
 
     try {
         cached.projects = projectsFromJson(required(object, kProjects));
@@ -55,10 +78,7 @@ CachedProjects CachedProjects::fromJson(const QByteArray &json)
         throw DecodingError(QStringLiteral("key \"projects\": %1").arg(error.detail()));
     }
 
-    const double seconds = requiredNumber(object, kFetchedAt);
-    cached.fetchedAt = ReferenceDate::fromSecondsSinceReference(seconds);
-    if (!cached.fetchedAt.isValid())
-        throw DecodingError(QStringLiteral("key \"fetchedAt\": %1 is not a representable date").arg(seconds));
+    cached.fetchedAt = fetchDateFrom(requiredNumber(object, kFetchedAt));
     return cached;
 }
 
