@@ -139,11 +139,12 @@ const QImage &BrandLogoArtwork::iconShadow(const QColor &colour, qreal devicePix
 
     QImage shadow(side, side, QImage::Format_ARGB32_Premultiplied);
     const QColor opaque = withOpacity(colour, 1.0);
+    const int red = opaque.red(), green = opaque.green(), blue = opaque.blue();
     for (int y = 0; y < side; ++y) {
         auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
         for (int x = 0; x < side; ++x) {
             const int a = alpha[size_t(y) * size_t(side) + size_t(x)];
-            row[x] = qRgba(opaque.red() * a / 255, opaque.green() * a / 255, opaque.blue() * a / 255, a);
+            row[x] = qRgba(red * a / 255, green * a / 255, blue * a / 255, a);
         }
     }
     shadow.setDevicePixelRatio(devicePixelRatio);
