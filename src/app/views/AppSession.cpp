@@ -62,7 +62,6 @@ void AppSession::setMainWindow(QWidget *window)
         m_main = std::make_unique<ScenePhaseTracker>(window);
         connect(m_main.get(), &ScenePhaseTracker::phaseChanged, this, &AppSession::mainPhaseChanged);
         connect(m_main.get(), &ScenePhaseTracker::phaseChanged, this, &AppSession::update);
-        connect(m_main.get(), &ScenePhaseTracker::presented, this, &AppSession::update);
     }
     update();
 }
@@ -90,10 +89,8 @@ ScenePhase AppSession::settingsPhase() const
 
 void AppSession::update()
 {
-    // One refresh for each activation of the main window; leaving the active phase cancels it. Nothing
-    // starts for the main window before its first frame is on screen: the first paint of a cached list
-    // never shares the start-up with the network.
-    const ScenePhase main = m_main && !m_main->hasPresented() ? ScenePhase::inactive : mainPhase();
+    // One refresh for each activation of the main window; leaving the active phase cancels it.
+    const ScenePhase main = mainPhase();
     if (main != m_workPhase) {
         const bool activated = main == ScenePhase::active;
         m_workPhase = main;

@@ -24,8 +24,8 @@ class ProjectViewModel;
 //   two windows share one schedule, so that both being active never runs two schedules side by side;
 //   it is cancelled when neither is active any more.
 //
-// The main window's work waits for its first frame on screen, and its automatic schedule also for the
-// list read from the cache, so that start-up paints before the network is touched.
+// The main window's automatic schedule starts once the list read from the cache is on screen, so that
+// start-up paints before the network is touched.
 //
 // A window of our own in front of another (settings over the main window, the help or update window
 // over either) changes nothing: only another application in front, minimising, hiding or closing does.

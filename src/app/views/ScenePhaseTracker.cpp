@@ -28,25 +28,13 @@ ScenePhase ScenePhaseTracker::phaseOf(const QWidget *view)
 
 bool ScenePhaseTracker::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_surface) {
-        if (event->type() == QEvent::Expose && m_surface->isExposed())
-            notePresented();
-        return false;
-    }
     switch (event->type()) {
-    case QEvent::Paint:
-        if (watched == m_window)
-            notePresented();
-        break;
     case QEvent::ParentChange:
         if (watched == m_view)
             watchWindow();
         update();
         break;
     case QEvent::Show:
-        watchSurface();
-        update();
-        break;
     case QEvent::Hide:
     case QEvent::WindowStateChange:
         update();
@@ -67,37 +55,6 @@ void ScenePhaseTracker::watchWindow()
     m_window = window;
     if (m_window && m_window != m_view)
         m_window->installEventFilter(this);
-    watchSurface();
-}
-
-void ScenePhaseTracker::watchSurface()
-{
-    QWindow *surface = m_window ? m_window->windowHandle() : nullptr;
-    if (surface == m_surface)
-        return;
-    if (m_surface)
-        m_surface->removeEventFilter(this);
-    m_surface = surface;
-    if (!m_surface)
-        return;
-    m_surface->installEventFilter(this);
-    if (m_surface->isExposed())
-        notePresented();
-}
-
-void ScenePhaseTracker::notePresented()
-{
-    if (m_presented || m_presentedPending)
-        return;
-    // Exposing a window paints it before the event returns; a queued call runs once that frame is out.
-    m_presentedPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_presented = true;
-            emit presented();
-        },
-        Qt::QueuedConnection);
 }
 
 void ScenePhaseTracker::update()

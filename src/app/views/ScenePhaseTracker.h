@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 // Where a window's scene stands: on screen while the application is in front, on screen while another
 // application is in front, or not on screen at all (minimised or hidden).
@@ -22,30 +21,20 @@ public:
 
     ScenePhase phase() const { return m_phase; }
 
-    // The window that holds `view` has been on screen with its first frame painted. Work that follows
-    // the phase can wait for it, so that the first frame never shares the start-up with that work.
-    bool hasPresented() const { return m_presented; }
-
     // The phase of the window that holds `view`, as it is now.
     static ScenePhase phaseOf(const QWidget *view);
 
 signals:
     void phaseChanged(ScenePhase phase);
-    void presented();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void watchWindow();
-    void watchSurface();
-    void notePresented();
     void update();
 
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_window;
-    QPointer<QWindow> m_surface;
-    bool m_presented = false;
-    bool m_presentedPending = false;
     ScenePhase m_phase = ScenePhase::background;
 };
