@@ -5,7 +5,7 @@
 
 #include "async/OneShotSignal.h"
 #include "projects/Project.h"
-#include "projects/ProjectCache.h"
+#include "projects/ProjectCaching.h"
 #include "projects/ProjectFetching.h"
 
 #include <QCoro/QCoroTask>

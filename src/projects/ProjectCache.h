@@ -3,22 +3,13 @@
 #include "async/Failure.h"
 #include "async/SerialExecutor.h"
 #include "projects/CachedProjects.h"
+#include "projects/ProjectCaching.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
 #include <stop_token>
-
-// Where the last good project list is kept between runs. The view model decides when to read and
-// write; implementations only load and store.
-class ProjectCaching {
-public:
-    virtual ~ProjectCaching() = default;
-    // None when nothing is stored. Fails when something is stored but cannot be read.
-    virtual QCoro::Task<std::optional<CachedProjects>> load(std::stop_token token) = 0;
-    virtual QCoro::Task<void> save(CachedProjects cached, std::stop_token token) = 0;
-};
 
 // The production cache: one JSON file, "projects-v1.json", in the application's folder of the
 // per-user data location, plus a read-only import of the legacy "ProjectData/projects.json" when

@@ -2,7 +2,7 @@
 
 #include "async/SharedOperation.h"
 #include "projects/Project.h"
-#include "projects/ProjectCache.h"
+#include "projects/ProjectCaching.h"
 #include "projects/ProjectFetching.h"
 
 #include <QCoro/QCoroTask>

@@ -2,20 +2,13 @@
 
 #include "network/HTTPClient.h"
 #include "updates/AppRelease.h"
+#include "updates/AppUpdateFetching.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
 #include <chrono>
 #include <stop_token>
-
-// What the update store needs from the release feed: the latest release, validated, or a failure.
-class AppUpdateFetching {
-public:
-    virtual ~AppUpdateFetching() = default;
-    // Fails with AppUpdateServiceError, a transport error, DecodingError or CancellationError.
-    virtual QCoro::Task<AppRelease> latestRelease(std::stop_token token) = 0;
-};
 
 // The production feed client: one GET of the release feed per call, no state between calls.
 class AppUpdateService : public AppUpdateFetching {

@@ -3,6 +3,7 @@
 #include "async/Failure.h"
 #include "platform/ApplicationVersion.h"
 #include "projects/ReferenceDate.h"
+#include "updates/AppUpdateService.h"
 #include "updates/StrictJSON.h"
 
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "async/Sleep.h"
 #include "platform/KeyValueStore.h"
 #include "updates/AppRelease.h"
-#include "updates/AppUpdateService.h"
+#include "updates/AppUpdateFetching.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

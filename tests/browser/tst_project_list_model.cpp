@@ -1,4 +1,6 @@
-#include "browser/LocalizedText.h"
+#include "browser/LocalizedComparator.h"
+#include "browser/LocalizedContainment.h"
+#include "browser/TextOperationsLocale.h"
 #include "browser/views/ProjectListModel.h"
 #include "browser/views/ProjectListProxyModel.h"
 

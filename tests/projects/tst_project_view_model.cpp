@@ -1,5 +1,6 @@
 #include "async/Failure.h"
 #include "network/TransportError.h"
+#include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 
 #include "ProjectTestSupport.h"

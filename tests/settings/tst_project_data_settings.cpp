@@ -9,7 +9,7 @@
 #include "settings/views/ProjectDataSettingsView.h"
 #include "settings/views/StorageFolderRow.h"
 #include "video/ProjectVideoCache.h"
-#include "widgets/SettingsComponents.h"
+#include "widgets/SettingsGroup.h"
 #include "widgets/SymbolLabel.h"
 
 #include <QApplication>

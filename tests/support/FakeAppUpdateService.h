@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/OneShotSignal.h"
-#include "updates/AppUpdateService.h"
+#include "updates/AppUpdateFetching.h"
 
 #include <QList>
 

@@ -1,5 +1,7 @@
 #include "FakeProjectCaching.h"
 
+#include "async/Failure.h"
+
 QCoro::Task<std::optional<CachedProjects>> FakeProjectCaching::load(std::stop_token token)
 {
     if (token.stop_requested())

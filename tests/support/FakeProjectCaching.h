@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/OneShotSignal.h"
-#include "projects/ProjectCache.h"
+#include "projects/ProjectCaching.h"
 
 #include <QList>
 

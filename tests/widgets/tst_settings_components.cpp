@@ -1,7 +1,9 @@
 #include "support/ui/WidgetSnapshot.h"
 
 #include "style/AppButtonStyle.h"
-#include "widgets/SettingsComponents.h"
+#include "widgets/SettingsDivider.h"
+#include "widgets/SettingsGroup.h"
+#include "widgets/SettingsRow.h"
 
 #include <QLabel>
 #include <QPushButton>

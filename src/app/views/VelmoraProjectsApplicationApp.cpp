@@ -12,6 +12,7 @@
 #include "network/NetworkHTTPClient.h"
 #include "network/PortfolioLinks.h"
 #include "platform/PersistentFlag.h"
+#include "platform/SettingsKeyValueStore.h"
 #include "projects/ProjectCache.h"
 #include "projects/ProjectViewModel.h"
 #include "projects/VelmoraBackendService.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "browser/LocalizedText.h"
+#include "browser/LocalizedComparator.h"
+#include "browser/LocalizedSearch.h"
 #include "projects/Project.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/LocalizedText.h"
+#include "browser/LocalizedSearch.h"
 #include "projects/Project.h"
 
 #include <QAbstractProxyModel>

@@ -1,6 +1,7 @@
 #include "settings/views/GeneralSettingsView.h"
 
 #include "style/AppButtonStyle.h"
+#include "widgets/SettingsRow.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/SettingsComponents.h"
+#include "widgets/SettingsGroup.h"
 
 #include <functional>
 

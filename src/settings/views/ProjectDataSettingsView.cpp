@@ -6,7 +6,9 @@
 #include "settings/views/StorageFolderRow.h"
 #include "style/Theme.h"
 #include "video/ProjectVideoCache.h"
-#include "widgets/SettingsComponents.h"
+#include "widgets/SettingsDivider.h"
+#include "widgets/SettingsGroup.h"
+#include "widgets/SettingsRow.h"
 #include "widgets/SymbolLabel.h"
 
 #include <QLabel>

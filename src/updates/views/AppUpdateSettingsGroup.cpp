@@ -6,6 +6,7 @@
 #include "style/Theme.h"
 #include "updates/AppUpdateStore.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/SettingsDivider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

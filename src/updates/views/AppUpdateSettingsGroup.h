@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/SettingsComponents.h"
+#include "widgets/SettingsGroup.h"
+#include "widgets/SettingsRow.h"
 
 #include <QPointer>
 #include <QString>

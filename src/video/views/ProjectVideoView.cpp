@@ -6,6 +6,7 @@
 #include "style/Theme.h"
 #include "video/VideoCaching.h"
 #include "video/views/DismissiblePlayerView.h"
+#include "video/views/MediaVideoPlayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

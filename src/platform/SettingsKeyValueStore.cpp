@@ -1,4 +1,4 @@
-#include "platform/KeyValueStore.h"
+#include "platform/SettingsKeyValueStore.h"
 
 #include <QVariant>
 

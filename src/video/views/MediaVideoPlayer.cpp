@@ -1,4 +1,4 @@
-#include "video/views/ProjectVideoPlayer.h"
+#include "video/views/MediaVideoPlayer.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
