@@ -318,41 +318,38 @@ private:
         return decode(token) == name;
     }
 
-    bool readProjectKey(ProjectKey &key)
+    // Reads an object key and names it by its place in `names`; a key not among them is Key::Other.
+    template <typename Key, size_t N>
+    bool readNamedKey(Key &key, const std::array<QLatin1StringView, N> &names)
     {
         StringToken token;
         if (!readKey(token))
             return false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (keyIs(token, names[i])) {
+                key = Key(i);
+                return true;
+            }
+        }
+        key = Key::Other;
+        return true;
+    }
+
+    bool readProjectKey(ProjectKey &key)
+    {
         static constexpr std::array<QLatin1StringView, 8> names = {
             QLatin1StringView("id"),        QLatin1StringView("name"),       QLatin1StringView("summary"),
             QLatin1StringView("techStack"), QLatin1StringView("url"),        QLatin1StringView("isCurrent"),
             QLatin1StringView("logoSlug"),  QLatin1StringView("projectType")};
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (keyIs(token, names[i])) {
-                key = ProjectKey(i);
-                return true;
-            }
-        }
-        key = ProjectKey::Other;
-        return true;
+        return readNamedKey(key, names);
     }
 
     bool readEnvelopeKey(EnvelopeKey &key)
     {
-        StringToken token;
-        if (!readKey(token))
-            return false;
         static constexpr std::array<QLatin1StringView, 3> names = {QLatin1StringView("schemaVersion"),
                                                                    QLatin1StringView("projects"),
                                                                    QLatin1StringView("fetchedAt")};
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (keyIs(token, names[i])) {
-                key = EnvelopeKey(i);
-                return true;
-            }
-        }
-        key = EnvelopeKey::Other;
-        return true;
+        return readNamedKey(key, names);
     }
 
     bool readString(QString &text)

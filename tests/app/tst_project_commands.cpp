@@ -61,6 +61,15 @@ char *describe(const ItemStates &s)
             .arg(s.contact));
 }
 
+// The root view of a main window over the owners' stores, with the launch flag held by the test.
+RootView *rootView(AppTest::Owners &owners, bool &launchFlag, MotionSetting &motion)
+{
+    return new RootView(
+        owners.viewModel.get(), owners.store.get(), owners.flag.get(),
+        {[&launchFlag] { return launchFlag; }, [&launchFlag](bool shows) { launchFlag = shows; }},
+        owners.services(&motion));
+}
+
 } // namespace
 
 namespace QTest {
@@ -154,9 +163,7 @@ private slots:
         bool launchFlag = true;
         MotionSetting motion(false);
         ProjectCommands commands;
-        auto *root = new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
-                                  {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }},
-                                  owners.services(&motion));
+        RootView *root = rootView(owners, launchFlag, motion);
         MainWindow window(root);
         window.menuBar()->addMenu(commands.createMenu(window.menuBar()));
         ProjectsBrowserView *browser = root->browserView();
@@ -225,13 +232,10 @@ private slots:
         AppTest::Owners owners(true);
         owners.loadFresh(AppTest::sampleProjects());
         bool launchFlag = false;
-        const Binding<bool> launch{[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }};
         MotionSetting motion(true);
         ProjectCommands commands;
-        MainWindow first(new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(), launch,
-                                      owners.services(&motion)));
-        MainWindow second(new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(), launch,
-                                       owners.services(&motion)));
+        MainWindow first(rootView(owners, launchFlag, motion));
+        MainWindow second(rootView(owners, launchFlag, motion));
         first.show();
         second.show();
 
@@ -270,9 +274,7 @@ private slots:
         bool launchFlag = false;
         MotionSetting motion(false);
         ProjectCommands commands;
-        auto *root = new RootView(owners.viewModel.get(), owners.store.get(), owners.flag.get(),
-                                  {[&] { return launchFlag; }, [&](bool shows) { launchFlag = shows; }},
-                                  owners.services(&motion));
+        RootView *root = rootView(owners, launchFlag, motion);
         MainWindow window(root);
         QMenu *view = commands.createViewMenu(window.menuBar());
         window.menuBar()->addMenu(view);
