@@ -4,7 +4,29 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QScopeGuard>
+
+// A pass while it lasts: the model shows that it is loading. Every way out of the pass (the early
+// returns included) ends it and wakes the parked callers before the loading state is cleared, so a
+// caller reacting to that change never parks on it.
+class ProjectViewModel::PassScope {
+public:
+    explicit PassScope(ProjectViewModel *model) : m_model(model), m_lead(model->m_pass.lead())
+    {
+        model->setIsLoading(true);
+    }
+    ~PassScope()
+    {
+        m_lead.succeed();
+        if (m_model)
+            m_model->setIsLoading(false);
+    }
+    PassScope(const PassScope &) = delete;
+    PassScope &operator=(const PassScope &) = delete;
+
+private:
+    QPointer<ProjectViewModel> m_model;
+    async::SharedOperation<void>::Lead m_lead;
+};
 
 ProjectViewModel::ProjectViewModel(std::shared_ptr<ProjectFetching> backendService,
                                    std::shared_ptr<ProjectCaching> cache, Clock now, QObject *parent)
@@ -46,43 +68,14 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
             co_return;
     }
 
-    async::SharedOperation<void>::Lead pass = m_pass.lead();
-    setIsLoading(true);
-    // Every way out of the pass (the early returns included) ends it and wakes the parked callers
-    // before the loading state is cleared, so a caller reacting to that change never parks on it.
-    const auto passEnd = qScopeGuard([self, &pass] {
-        pass.succeed();
-        if (self)
-            self->setIsLoading(false);
-    });
+    const PassScope pass(this);
     // Kept alive by this pass even if the model goes away while it waits.
     const std::shared_ptr<ProjectFetching> backendService = m_backendService;
     const std::shared_ptr<ProjectCaching> cache = m_cache;
     const Clock now = m_now;
 
-    if (!m_didLoadCache) {
-        std::optional<CachedProjects> cached;
-        std::exception_ptr failure;
-        try {
-            cached = co_await cache->load(token);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (isCancellation(failure, token))
-            co_return; // the next pass reads the cache again
-        m_didLoadCache = true;
-        if (failure) {
-            setCacheWarning(cacheReadWarning());
-        } else if (cached) {
-            setProjects(cached->projects);
-            setLastUpdated(cached->fetchedAt);
-        }
-        emit didLoadCacheChanged();
-        if (!self)
-            co_return;
-    }
+    if (!(co_await readCacheOnce(token)) || !self)
+        co_return;
 
     const QDateTime start = now();
     if (m_lastUpdated) {
@@ -142,6 +135,43 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
     if (!self)
         co_return;
     setCacheWarning(saved ? std::nullopt : std::optional<QString>(cacheSaveWarning()));
+}
+
+QCoro::Task<void> ProjectViewModel::loadCache(std::stop_token token)
+{
+    if (token.stop_requested() || m_didLoadCache || m_pass.isRunning())
+        co_return;
+    const PassScope pass(this);
+    co_await readCacheOnce(token);
+}
+
+QCoro::Task<bool> ProjectViewModel::readCacheOnce(std::stop_token token)
+{
+    if (m_didLoadCache)
+        co_return true;
+    QPointer<ProjectViewModel> self(this);
+    // Kept alive by this read even if the model goes away while it waits.
+    const std::shared_ptr<ProjectCaching> cache = m_cache;
+    std::optional<CachedProjects> cached;
+    std::exception_ptr failure;
+    try {
+        cached = co_await cache->load(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (isCancellation(failure, token))
+        co_return false; // the next pass reads the cache again
+    m_didLoadCache = true;
+    if (failure) {
+        setCacheWarning(cacheReadWarning());
+    } else if (cached) {
+        setProjects(cached->projects);
+        setLastUpdated(cached->fetchedAt);
+    }
+    emit didLoadCacheChanged();
+    co_return bool(self);
 }
 
 void ProjectViewModel::setProjects(const QList<Project> &projects)

@@ -33,7 +33,7 @@ public:
     static constexpr qint64 freshnessSeconds = 86400;
     static constexpr qint64 requestSpacingSeconds = 60;
 
-    // Does no work: nothing is read or fetched before the first refreshProjects.
+    // Does no work: nothing is read or fetched before the first loadCache or refreshProjects.
     ProjectViewModel(std::shared_ptr<ProjectFetching> backendService, std::shared_ptr<ProjectCaching> cache,
                      Clock now = &QDateTime::currentDateTimeUtc, QObject *parent = nullptr);
     ~ProjectViewModel() override;
@@ -59,6 +59,12 @@ public:
     // when `token` is stopped.
     QCoro::Task<void> refreshProjects(std::stop_token token);
 
+    // The first cache read on its own, ahead of the first refresh, so that a start can show the saved
+    // list as soon as it is read instead of when the window first becomes active. Does nothing once the
+    // cache has been read or while a refresh pass runs (that pass reads it); a refresh that arrives
+    // meanwhile waits for it. A stopped read leaves the cache unread, to be read by the next pass.
+    QCoro::Task<void> loadCache(std::stop_token token);
+
     static QString cacheReadWarning();
     static QString cacheSaveWarning();
 
@@ -72,6 +78,11 @@ signals:
     void didLoadCacheChanged();
 
 private:
+    class PassScope;
+
+    // Step one of a pass: reads the cache once per model and applies what it held. False when the pass
+    // must end here (stopped, or the model went away).
+    QCoro::Task<bool> readCacheOnce(std::stop_token token);
     void setProjects(const QList<Project> &projects);
     void setIsLoading(bool loading);
     void setErrorMessage(const std::optional<QString> &message);

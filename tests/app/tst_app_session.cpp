@@ -11,6 +11,7 @@
 #include "settings/views/SettingsView.h"
 #include "updates/views/AppUpdatesView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
@@ -50,10 +51,13 @@ bool comeBack(QWidget *window, Leave how)
 // The application on fakes.
 struct LaunchedApp : AppFixture {
     // Opens the main window; it is active, the launch animation is over (reduce motion) and the session
-    // follows it.
+    // follows it. Start-up begins reading the saved projects before it builds the window; `refreshes`
+    // counts the passes that follow, the refreshes.
     void launch()
     {
         refreshes = std::make_unique<AppTest::RefreshCounter>(app->projectViewModel());
+        // The read of the saved projects that launching begins is a pass of its own, not a refresh.
+        refreshes->passes = -1;
         app->launch();
         mainWindow = app->mainWindow();
         session = app->session();
@@ -163,6 +167,36 @@ private slots:
     // Settings, help or software update in front of the main window while the first fetch and the feed
     // check run: neither is cancelled, the list arrives while the other window is in front, and no second
     // feed request is sent (the update window's own check joins the running one).
+    // Start-up begins reading the saved projects before it builds the main window, not at the window's
+    // first activation, so that the window's first paint can show them; the first activation's refresh
+    // finds them fresh and neither reads the cache again nor fetches.
+    void launchReadsTheSavedProjectsBeforeTheFirstActivation()
+    {
+        LaunchedApp f;
+        const QList<Project> saved = AppTest::sampleProjects();
+        f.owners.cache->stored =
+            CachedProjects{CachedProjects::currentSchemaVersion, saved, f.owners.clock.now().addSecs(-3600)};
+        // Whether the main window existed when the saved list arrived.
+        std::optional<bool> windowExistedWhenRead;
+        QObject::connect(f.app->projectViewModel(), &ProjectViewModel::projectsChanged, f.app.get(), [&] {
+            if (!windowExistedWhenRead)
+                windowExistedWhenRead = f.app->mainWindow() != nullptr;
+        });
+        f.launch();
+        QCOMPARE(windowExistedWhenRead, std::optional<bool>(false));
+        auto *list = f.mainWindow->findChild<QAbstractItemView *>(QStringLiteral("projectList"));
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), saved.size());
+        QVERIFY(ApplicationState::activate(f.mainWindow));
+        QTRY_COMPARE(f.session->mainPhase(), ScenePhase::active);
+
+        QTRY_COMPARE(f.refreshes->passes, 1);
+        QTRY_VERIFY(!f.app->projectViewModel()->isLoading());
+        QCOMPARE(f.owners.cache->loadCount(), 1);
+        QCOMPARE(f.owners.fetching->callCount(), 0);
+        QCOMPARE(f.app->projectViewModel()->projects(), saved);
+    }
+
     // Start-up paints what the cache holds before the network is touched: the main window's update
     // schedule waits for the cache read, and a refresh that would fetch waits for it anyway.
     void updateScheduleWaitsForTheCacheRead()

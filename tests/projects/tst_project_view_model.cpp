@@ -40,6 +40,8 @@ private slots:
     void cacheReadFailureWarnsAndFetches_data();
     void cacheReadFailureWarnsAndFetches();
     void cancelledCacheReadIsRepeated();
+    void readAheadShowsTheSavedListAndRefreshWaitsForIt();
+    void readAheadReadsOnlyWhenNothingElseDoes();
     void failedFetchKeepsTheListAndSpacesRequests_data();
     void failedFetchKeepsTheListAndSpacesRequests();
     void rateLimitBackOff_data();
@@ -56,6 +58,7 @@ private:
     void makeModel();
     void storeCache(double ageSeconds);
     std::shared_ptr<Outcome<void>> start(std::stop_token token = {});
+    std::shared_ptr<Outcome<void>> startReadAhead(std::stop_token token = {});
     void refresh(std::stop_token token = {});
 
     std::unique_ptr<TestClock> m_clock;
@@ -95,6 +98,12 @@ std::shared_ptr<Outcome<void>> TestProjectViewModel::start(std::stop_token token
 {
     ProjectViewModel *model = m_model.get();
     return startTask<void>([model, token] { return model->refreshProjects(token); });
+}
+
+std::shared_ptr<Outcome<void>> TestProjectViewModel::startReadAhead(std::stop_token token)
+{
+    ProjectViewModel *model = m_model.get();
+    return startTask<void>([model, token] { return model->loadCache(token); });
 }
 
 void TestProjectViewModel::refresh(std::stop_token token)
@@ -251,6 +260,67 @@ void TestProjectViewModel::cancelledCacheReadIsRepeated()
     refresh();
     QCOMPARE(m_cache->loadCount(), 2);
     QCOMPARE(m_model->projects(), kCachedList);
+    QCOMPARE(m_fetcher->callCount(), 0);
+}
+
+void TestProjectViewModel::readAheadShowsTheSavedListAndRefreshWaitsForIt()
+{
+    storeCache(2 * 86400); // stale: the refresh after the read goes on to fetch
+    m_cache->setLoadHeld(true);
+    m_fetcher->setHeld(true);
+    auto read = startReadAhead();
+    QTRY_VERIFY(m_model->isLoading());
+    auto refreshing = start();
+    QTRY_COMPARE(m_model->refreshWaiterCount(), 1);
+
+    m_cache->setLoadHeld(false);
+    m_cache->releaseLoads();
+    QTRY_VERIFY(read->finished);
+    QVERIFY(!read->failure);
+    QCOMPARE(m_model->projects(), kCachedList);
+    QVERIFY(m_model->didLoadCache());
+    QVERIFY(m_model->lastUpdated());
+
+    // The waiting refresh applies the policy itself, without reading the cache a second time.
+    QTRY_COMPARE(m_fetcher->waitingCount(), 1);
+    m_fetcher->release();
+    QTRY_VERIFY(refreshing->finished);
+    QCOMPARE(m_model->projects(), kFetchedList);
+    QCOMPARE(m_cache->loadCount(), 1);
+    QCOMPARE(m_fetcher->callCount(), 1);
+    QVERIFY(!m_model->isLoading());
+}
+
+void TestProjectViewModel::readAheadReadsOnlyWhenNothingElseDoes()
+{
+    storeCache(60);
+
+    // Stopped: nothing is applied and the next pass reads the cache.
+    m_cache->setLoadHeld(true);
+    std::stop_source source;
+    auto stopped = startReadAhead(source.get_token());
+    QTRY_VERIFY(m_model->isLoading());
+    source.request_stop();
+    QTRY_VERIFY(stopped->finished);
+    QVERIFY(!m_model->isLoading());
+    QVERIFY(!m_model->didLoadCache());
+    QVERIFY(!m_model->cacheWarning());
+    QCOMPARE(m_model->projects(), QList<Project>());
+
+    // While a refresh pass reads the cache, a read ahead leaves it to that pass.
+    auto refreshing = start();
+    QTRY_COMPARE(m_cache->loadCount(), 2);
+    auto during = startReadAhead();
+    QTRY_VERIFY(during->finished);
+    m_cache->setLoadHeld(false);
+    m_cache->releaseLoads();
+    QTRY_VERIFY(refreshing->finished);
+    QCOMPARE(m_model->projects(), kCachedList);
+
+    // Once read, the cache is never read ahead again.
+    auto after = startReadAhead();
+    QTRY_VERIFY(after->finished);
+    QCOMPARE(m_cache->loadCount(), 2);
     QCOMPARE(m_fetcher->callCount(), 0);
 }
 

@@ -14,6 +14,12 @@ QCoro::Task<void> refreshOnce(QPointer<ProjectViewModel> projects, std::stop_tok
         co_await projects->refreshProjects(token);
 }
 
+QCoro::Task<void> readCache(QPointer<ProjectViewModel> projects, std::stop_token token)
+{
+    if (projects)
+        co_await projects->loadCache(token);
+}
+
 QCoro::Task<void> runAutomaticChecks(QPointer<AppUpdateStore> updates, std::stop_token token)
 {
     if (updates)
@@ -51,8 +57,16 @@ AppSession::~AppSession()
     // Stop following the windows first, so that nothing starts while the work is stopped.
     m_main.reset();
     m_settings.reset();
+    m_savedProjectsRead.stop();
     m_projectRefresh.stop();
     m_automaticChecks.stop();
+}
+
+void AppSession::readSavedProjects()
+{
+    m_savedProjectsRead.start(++m_activations, [projects = m_projectViewModel](std::stop_token token) {
+        return readCache(projects, std::move(token));
+    });
 }
 
 void AppSession::setMainWindow(QWidget *window)

@@ -24,7 +24,8 @@ class ProjectViewModel;
 //   two windows share one schedule, so that both being active never runs two schedules side by side;
 //   it is cancelled when neither is active any more.
 //
-// The main window's automatic schedule starts once the list read from the cache is on screen, so that
+// The saved projects can be read ahead of all this (readSavedProjects). The main window's automatic
+// schedule starts once the list read from the cache is on screen, so that
 // start-up paints before the network is touched.
 //
 // A window of our own in front of another (settings over the main window, the help or update window
@@ -36,6 +37,11 @@ class AppSession : public QObject {
 public:
     AppSession(ProjectViewModel *projectViewModel, AppUpdateStore *appUpdates, QObject *parent = nullptr);
     ~AppSession() override;
+
+    // Starts the first read of the saved projects now instead of at the main window's first activation.
+    // Start-up calls it before it builds the main window, so that the read overlaps the window's
+    // construction and the first paint already shows the saved list.
+    void readSavedProjects();
 
     // Follows `window` as the main window (replacing an earlier one); null stops following it.
     void setMainWindow(QWidget *window);
@@ -68,6 +74,7 @@ private:
 
     ScenePhase m_workPhase = ScenePhase::background; // the main window's phase the work last followed
     int m_activations = 0;
+    async::BoundTask m_savedProjectsRead;
     async::BoundTask m_projectRefresh;
     async::BoundTask m_automaticChecks;
 };

@@ -234,6 +234,7 @@ void VelmoraProjectsApplicationApp::launch()
             openMainWindow();
     });
 #endif
+    session()->readSavedProjects();
     openMainWindow();
 }
 
