@@ -8,6 +8,7 @@
 #include "platform/MotionPreference.h"
 #include "platform/MotionSetting.h"
 #include "style/AppBrand.h"
+#include "style/ApplicationStyle.h"
 #include "style/GeneratedAssetSymbols.h"
 #include "style/Theme.h"
 
@@ -15,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <QTranslator>
 
 #include <cstdio>
@@ -100,11 +102,14 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    // The desktop's style, or the one asked for with -style, in the application's wrapper.
+    QApplication::setStyle(new ApplicationStyle(QStyleFactory::create(QApplication::style()->name())));
     installTranslators(application);
     if (originProblem) {
         // Told again now that the translations are loaded.
         const QString message = startFailureMessage(*origins.validationError());
         print(stderr, message + QLatin1Char('\n'));
+        QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
         QMessageBox box(QMessageBox::Critical, AppBrand::name, message, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -113,7 +118,6 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationDisplayName(AppBrand::name);
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora-apple.VelmoraProjectsApplication"));
-    QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
     // The desktop's colour scheme and reduce-motion setting, made once here and followed live; the first
     // values arrive asynchronously, so the window opens without waiting for them.
     auto *motion = new MotionSetting(MotionPreference::reduceMotion(), &application);

@@ -9,6 +9,7 @@
 #include "support/MainWindowValueCoding.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -127,6 +128,28 @@ private slots:
         reopened->rootView()->browserView()->setSelectedProjectID(withDemo->id);
         QTRY_COMPARE(f.owners.videos.prepareCalls.size(), 1);
         QCOMPARE(f.owners.videos.prepareCalls.first().source, withDemo->video(AppTest::websiteOrigin)->url);
+    }
+
+    // The application icon is drawn after the first main window has painted, not before it opens; the
+    // windows opened later carry it.
+    void applicationIconIsSetOnceTheMainWindowHasPainted()
+    {
+        QApplication::setWindowIcon(QIcon());
+        AppFixture f;
+        f.app->launch();
+        MainWindow *window = f.app->mainWindow();
+        QSignalSpy painted(window, &MainWindow::firstPaintFinished);
+        QVERIFY(QApplication::windowIcon().isNull());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(painted.size(), 1);
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
+        QVERIFY(!window->windowIcon().isNull());
+
+        // Later paints send nothing.
+        window->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.size(), 1);
     }
 
     void askingForTheMainWindowRaisesTheOpenOne()

@@ -2,6 +2,8 @@
 
 #include "app/views/RootView.h"
 
+#include <QEvent>
+
 MainWindow::MainWindow(RootView *rootView, MainWindowValue value, QWidget *parent)
     : QMainWindow(parent), m_rootView(rootView), m_value(value)
 {
@@ -14,4 +16,14 @@ MainWindow::MainWindow(RootView *rootView, MainWindowValue value, QWidget *paren
     // The content reaches under a transparent title bar, as the window's design has no visible title bar.
     setUnifiedTitleAndToolBarOnMac(true);
 #endif
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_hasPainted) {
+        m_hasPainted = true;
+        // Queued: the rest of the window paints and is shown first.
+        QMetaObject::invokeMethod(this, &MainWindow::firstPaintFinished, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }

@@ -22,7 +22,15 @@ public:
     RootView *rootView() const { return m_rootView; }
     MainWindowValue value() const { return m_value; }
 
+signals:
+    // The window has painted for the first time; sent once, after that paint has been shown.
+    void firstPaintFinished();
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    bool m_hasPainted = false;
     RootView *m_rootView;
     MainWindowValue m_value;
 };

@@ -19,6 +19,7 @@
 #include "settings/views/HelpView.h"
 #include "settings/views/SettingsView.h"
 #include "style/AppBrand.h"
+#include "style/GeneratedAssetSymbols.h"
 #include "updates/AppUpdateStore.h"
 #include "updates/views/AppUpdateCommands.h"
 #include "updates/views/AppUpdatesView.h"
@@ -235,7 +236,16 @@ void VelmoraProjectsApplicationApp::launch()
     });
 #endif
     session()->readSavedProjects();
-    openMainWindow();
+    MainWindow *window = openMainWindow();
+    // The application icon is drawn from its SVG at every size the window system asks for, which takes
+    // a few milliseconds; it is set once the first main window is on screen instead of before it opens.
+    if (window) {
+        connect(window, &MainWindow::firstPaintFinished, this,
+                [] { QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon)); },
+                Qt::SingleShotConnection);
+    } else {
+        QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
+    }
 }
 
 void VelmoraProjectsApplicationApp::checkForUpdates()
