@@ -37,8 +37,8 @@ HTTPClient &LazyHTTPClient::transport()
         qWarning("The network transport module could not be loaded: %s", qUtf8Printable(error));
     }
     throw TransportError(QNetworkReply::UnknownNetworkError,
-                         QCoreApplication::translate("NetworkHTTPClient",
-                                                     "The application’s network component couldn’t be loaded."));
+                         QCoreApplication::translate(
+                             "NetworkHTTPClient", "The application’s network component couldn’t be loaded."));
 }
 
 QCoro::Task<HTTPResponse> LazyHTTPClient::data(HTTPRequest request, std::stop_token token)
@@ -46,7 +46,8 @@ QCoro::Task<HTTPResponse> LazyHTTPClient::data(HTTPRequest request, std::stop_to
     co_return co_await transport().data(std::move(request), std::move(token));
 }
 
-QCoro::Task<HTTPResponse> LazyHTTPClient::stream(HTTPRequest request, HTTPBodySink &sink, std::stop_token token)
+QCoro::Task<HTTPResponse> LazyHTTPClient::stream(HTTPRequest request, HTTPBodySink &sink,
+                                                 std::stop_token token)
 {
     co_return co_await transport().stream(std::move(request), sink, std::move(token));
 }

@@ -142,9 +142,12 @@ void TestLazyHTTPClient::failuresFromTheModuleAreCaughtByType_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("caught");
-    QTest::newRow("body over the ceiling") << "tooLarge" << "BodyTooLargeError";
-    QTest::newRow("connection refused") << "refused" << "TransportError";
-    QTest::newRow("stopped while waiting") << "stopped" << "CancellationError";
+    QTest::newRow("body over the ceiling") << "tooLarge"
+                                           << "BodyTooLargeError";
+    QTest::newRow("connection refused") << "refused"
+                                        << "TransportError";
+    QTest::newRow("stopped while waiting") << "stopped"
+                                           << "CancellationError";
 }
 
 void TestLazyHTTPClient::failuresFromTheModuleAreCaughtByType()
@@ -222,8 +225,8 @@ void TestLazyHTTPClient::aMissingModuleFailsEveryRequestWithATransportError()
     LazyHTTPClient client({QStringLiteral("/nonexistent/duvazuda_transport"),
                            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("missing"))});
     // Reported once, not at every request.
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^The network transport module could not be loaded: .+")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^The network transport module could not be loaded: .+")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -231,7 +234,8 @@ void TestLazyHTTPClient::aMissingModuleFailsEveryRequestWithATransportError()
         QTRY_VERIFY(call->finished);
         QCOMPARE(caughtAs(call->failure), QStringLiteral("TransportError"));
         QVERIFY(!isCancellation(call->failure, {}));
-        QCOMPARE(failureMessage(call->failure), QStringLiteral("The application’s network component couldn’t be loaded."));
+        QCOMPARE(failureMessage(call->failure),
+                 QStringLiteral("The application’s network component couldn’t be loaded."));
         QVERIFY(!client.isLoaded());
     }
     RecordingSink sink;

@@ -21,12 +21,13 @@ public:
         // The player is the context of every connection: they end with it, before anything reports to
         // a destroyed receiver.
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this] { updateStatus(); });
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player, [this](QMediaPlayer::Error error) {
-            if (error != QMediaPlayer::NoError) {
-                m_failed = true;
-                updateStatus();
-            }
-        });
+        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
+                         [this](QMediaPlayer::Error error) {
+                             if (error != QMediaPlayer::NoError) {
+                                 m_failed = true;
+                                 updateStatus();
+                             }
+                         });
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
                          [this](QMediaPlayer::PlaybackState state) {
                              m_events->mediaPlayingChanged(state == QMediaPlayer::PlayingState);
@@ -37,12 +38,13 @@ public:
                          [this](qint64 duration) { m_events->mediaDurationChanged(duration); });
         // The sink may be handed frames on a decoding thread; the player's context queues them to the
         // main thread. Only the newest frame is kept; it is converted when (and if) it is painted.
-        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_player, [this](const QVideoFrame &frame) {
-            if (!frame.isValid())
-                return;
-            m_frame = frame;
-            m_events->mediaFrameChanged();
-        });
+        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_player,
+                         [this](const QVideoFrame &frame) {
+                             if (!frame.isValid())
+                                 return;
+                             m_frame = frame;
+                             m_events->mediaFrameChanged();
+                         });
     }
 
     ~QtMediaBackend() override
