@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
 
