@@ -47,7 +47,11 @@ function(duvazuda_add_module name)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${DUVAZUDA_MODULE_BUILD_DIR})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    # Sanitizer runtimes may be left for the executable to bring (clang), so the check is for normal builds.
+    if(NOT DUVAZUDA_SANITIZE AND NOT DUVAZUDA_FUZZ)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
   duvazuda_set_warnings(${name})
   if(DUVAZUDA_BUILD_UI)
