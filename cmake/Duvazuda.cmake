@@ -12,6 +12,18 @@ if(DUVAZUDA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Where the application's modules go: next to the executable in the build tree, and into a folder of their
+# own in the library folder when installed (inside the bundle on macOS). The executable finds the installed
+# ones by this folder's path relative to its own.
+set(DUVAZUDA_MODULE_BUILD_DIR ${PROJECT_BINARY_DIR}/src/app)
+set(DUVAZUDA_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/duvazuda)
+if(APPLE)
+  set(DUVAZUDA_MODULE_DIR_FROM_EXECUTABLE ../PlugIns)
+else()
+  file(RELATIVE_PATH DUVAZUDA_MODULE_DIR_FROM_EXECUTABLE ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_FULL_LIBDIR}/duvazuda)
+endif()
+
 # duvazuda_add_library(<name> [STATIC] LIBS <libs...>)
 function(duvazuda_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -19,6 +31,38 @@ function(duvazuda_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   duvazuda_set_warnings(${name})
+endfunction()
+
+# duvazuda_add_module(<name> SOURCES <files...> LIBS <libs...>)
+# One of the application's loadable modules (see src/network/AppModule.h): a library the executable opens
+# on first use, built next to the executable and installed where appmodule::standardPaths() looks. Only its
+# `extern "C"` entry points are exported; the static libraries it takes code from stay private to it, and
+# it must resolve everything without the executable (--no-undefined).
+function(duvazuda_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${DUVAZUDA_MODULE_BUILD_DIR})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    # Sanitizer runtimes may be left for the executable to bring (clang), so the check is for normal builds.
+    if(NOT DUVAZUDA_SANITIZE AND NOT DUVAZUDA_FUZZ)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
+  duvazuda_set_warnings(${name})
+  if(DUVAZUDA_BUILD_UI)
+    # Built with the application, so that it runs from the build tree.
+    add_dependencies(duvazuda_ui ${name})
+    if(APPLE)
+      install(TARGETS ${name} LIBRARY DESTINATION Duvazuda.app/Contents/PlugIns)
+    else()
+      install(TARGETS ${name} LIBRARY DESTINATION ${DUVAZUDA_MODULE_INSTALL_DIR})
+    endif()
+  endif()
 endfunction()
 
 # duvazuda_add_test(<name> SOURCES <files...> LIBS <libs...> [ENV <k=v...>] [LABELS <labels...>])

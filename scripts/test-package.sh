@@ -53,6 +53,12 @@ done
 for file in "${expected[@]}"; do
   grep -qxF "$file" <<<"$contents" && pass "package holds $file" || fail "package lacks $file"
 done
+# The modules the executable opens on first use (the network transport, the media player), in the
+# library folder's duvazuda/ folder.
+for module in duvazuda_transport duvazuda_media; do
+  grep -qE "^\./usr/lib/([^/]+/)?duvazuda/lib$module\.so\$" <<<"$contents" && pass "package holds the $module module" ||
+    fail "package lacks the $module module"
+done
 stray="$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)"
 [[ -z "$stray" ]] && pass "everything is under /usr" || fail "files outside /usr: $stray"
 grep -qE 'duvazuda-site|tst_|duvazuda-render-icon' <<<"$contents" &&
@@ -85,8 +91,14 @@ for plugin in platforms/libqxcb.so tls/libqopensslbackend.so multimedia/libgstre
     fail "$plugin comes with $owner, which the package does not depend on"
   fi
 done
-missing_libraries="$(ldd "$build/src/app/duvazuda" | grep 'not found' || true)"
+missing_libraries="$(ldd "$build/src/app/duvazuda" "$build"/src/app/libduvazuda_*.so | grep 'not found' || true)"
 [[ -z "$missing_libraries" ]] && pass "every linked library resolves" || fail "$missing_libraries"
+# Qt Network and Qt Multimedia come with the modules, not with the executable.
+if readelf -d "$build/src/app/duvazuda" | grep -qE 'NEEDED.*libQt6(Network|Multimedia)'; then
+  fail "the executable links Qt Network or Qt Multimedia itself"
+else
+  pass "the executable links neither Qt Network nor Qt Multimedia"
+fi
 
 # The desktop entry.
 work="$(mktemp -d)"
@@ -160,6 +172,11 @@ if ((install_package)); then
     fail "started from the desktop entry, it exited with $status:"
     cat "$work/run.log" >&2
   fi
+  # Its first refresh opened the installed transport module.
+  grep -q 'could not be loaded' "$work/run.log" && fail "a module did not load: $(grep 'could not be loaded' "$work/run.log")" ||
+    pass "the installed modules load"
+  missing_libraries="$(ldd /usr/lib/*/duvazuda/*.so /usr/lib/duvazuda/*.so 2>/dev/null | grep 'not found' || true)"
+  [[ -z "$missing_libraries" ]] && pass "the installed modules' libraries resolve" || fail "$missing_libraries"
 fi
 
 if ((install_package && fresh_debian)) && [[ "$(cut -d. -f1 /etc/debian_version 2>/dev/null)" == 12 ]]; then

@@ -142,12 +142,6 @@ QNetworkAccessManager &NetworkHTTPClient::manager()
     return *m_manager;
 }
 
-NetworkHTTPClient &NetworkHTTPClient::shared()
-{
-    static NetworkHTTPClient client;
-    return client;
-}
-
 QCoro::Task<HTTPResponse> NetworkHTTPClient::data(HTTPRequest request, std::stop_token token)
 {
     MemorySink sink;

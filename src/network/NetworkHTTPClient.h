@@ -6,16 +6,14 @@
 
 #include <memory>
 
-// The production transport over one QNetworkAccessManager of its own, made for the first request (so a
-// start-up that fetches nothing never sets up the network stack). Main thread only.
+// The production transport over one QNetworkAccessManager of its own, made for the first request. It is
+// built into the transport module, which the application opens on its first request (LazyHTTPClient);
+// tools and tests link it directly. Main thread only.
 class NetworkHTTPClient : public HTTPClient {
 public:
     NetworkHTTPClient();
     QCoro::Task<HTTPResponse> data(HTTPRequest request, std::stop_token token) override;
     QCoro::Task<HTTPResponse> stream(HTTPRequest request, HTTPBodySink &sink, std::stop_token token) override;
-
-    // The process-wide transport the application's clients share.
-    static NetworkHTTPClient &shared();
 
 private:
     QNetworkAccessManager &manager();

@@ -513,9 +513,9 @@ void TestProjectVideoOverlay::snapshots()
         if (state == QLatin1String("failed"))
             QTRY_COMPARE(overlay->videoView()->playback(), ProjectVideoView::Playback::failed);
         else
-            QTRY_VERIFY(host.players.last() && host.players.last()->sink);
+            QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
         if (host.players.last())
-            host.players.last()->sink->setVideoFrame(sampleVideoFrame(QSize(1280, 720)));
+            host.players.last()->showFrame(sampleVideoFrame(QSize(1280, 720)));
     }
     const QString path =
         saveSnapshot(host.window.get(), QStringLiteral("project-video-overlay-") + state, dark);

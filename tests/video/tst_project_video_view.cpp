@@ -339,17 +339,32 @@ void TestProjectVideoView::frameViewShowsFramesAspectFit()
     QCOMPARE(ProjectVideoView::contentRect(QRect(0, 0, 400, 400)), QRect(0, 87, 400, 225));
     QCOMPARE(ProjectVideoView::contentRect(QRect(10, 0, 1000, 360)), QRect(190, 0, 640, 360));
 
-    // A frame pushed into the sink shows in grab(): the surface is a plain, grabbable widget.
+    // A frame from the player shows in grab(): the surface is a plain, grabbable widget.
+    FakeVideoPlayer player(QUrl(QStringLiteral("file:///demo.mp4")));
     VideoFrameView frames;
+    frames.setPlayer(&player);
     frames.resize(320, 180);
+    // Frames that arrive while nothing is painted are not fetched (converted) at all.
+    player.showFrame(sampleVideoFrame());
+    player.showFrame(sampleVideoFrame());
+    QVERIFY(frames.hasFrame());
+    QCOMPARE(player.framesFetched, 0);
     frames.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frames));
-    QVERIFY(!frames.hasFrame());
-    frames.videoSink()->setVideoFrame(sampleVideoFrame());
     QVERIFY(frames.hasFrame());
     const QImage grabbed = frames.grab().toImage();
     const QColor middle = grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2);
     QVERIFY2(middle != QColor(Qt::black), "the frame is painted, not just the black ground");
+    QVERIFY(player.framesFetched >= 1);
+
+    // Another player: the old one's frame goes, and its new frames are not taken any more.
+    FakeVideoPlayer next(QUrl(QStringLiteral("file:///next.mp4")));
+    frames.setPlayer(&next);
+    QVERIFY(!frames.hasFrame());
+    player.showFrame(sampleVideoFrame());
+    QVERIFY(!frames.hasFrame());
+    const QImage cleared = frames.grab().toImage();
+    QCOMPARE(cleared.pixelColor(cleared.width() / 2, cleared.height() / 2), QColor(Qt::black));
 }
 
 void TestProjectVideoView::snapshots_data()
@@ -383,7 +398,7 @@ void TestProjectVideoView::snapshots()
                                              ? ProjectVideoView::Playback::failed
                                              : ProjectVideoView::Playback::ready);
     if (state == QLatin1String("ready")) {
-        f.players.last()->sink->setVideoFrame(sampleVideoFrame());
+        f.players.last()->showFrame(sampleVideoFrame());
         QVERIFY(f.view->playerView()->controlsVisible()); // paused: the controls stay
     }
     const QString path = saveSnapshot(f.window.get(), QStringLiteral("project-video-view-") + state, dark);

@@ -6,13 +6,9 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
-
-#include <cstring>
 
 // A media player for the player views that plays nothing: it records play() and pause(), and its status
 // is set by the test (a recording that fails to decode reports Status::failed).
@@ -40,7 +36,11 @@ public:
         m_position = position;
         emit positionChanged(position);
     }
-    void setVideoSink(QVideoSink *sink) override { this->sink = sink; }
+    QImage currentFrame() override
+    {
+        ++framesFetched;
+        return m_frame;
+    }
 
     void setStatus(Status status)
     {
@@ -48,9 +48,21 @@ public:
         emit statusChanged(status);
     }
 
+    // A decoded frame arrives.
+    void showFrame(const QImage &frame)
+    {
+        m_frame = frame;
+        emit frameChanged();
+    }
+    // Whether a view shows this player's frames.
+    bool hasFrameReceiver() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&ProjectVideoPlayer::frameChanged));
+    }
+
     int playCount = 0;
     int pauseCount = 0;
-    QPointer<QVideoSink> sink;
+    int framesFetched = 0;
 
 private:
     void setPlaying(bool playing)
@@ -65,6 +77,7 @@ private:
     Status m_status = Status::ready;
     bool m_playing = false;
     qint64 m_position = 12'000;
+    QImage m_frame;
 };
 
 // Every player a view made, in order (they stay reachable after the view lets them go, until deleted).
@@ -93,8 +106,8 @@ struct FakePlayers {
     }
 };
 
-// A stand-in demo frame: a dusk gradient with a window of "code", as a video frame for a sink.
-inline QVideoFrame sampleVideoFrame(const QSize &size = QSize(640, 360))
+// A stand-in demo frame: a dusk gradient with a window of "code".
+inline QImage sampleVideoFrame(const QSize &size = QSize(640, 360))
 {
     QImage image(size, QImage::Format_ARGB32);
     {
@@ -118,13 +131,5 @@ inline QVideoFrame sampleVideoFrame(const QSize &size = QSize(640, 360))
                 4);
         }
     }
-    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888));
-    if (frame.map(QVideoFrame::WriteOnly)) {
-        const QImage converted = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), converted.constScanLine(y),
-                        size_t(size.width()) * 4);
-        frame.unmap();
-    }
-    return frame;
+    return image;
 }

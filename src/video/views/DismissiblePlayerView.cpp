@@ -313,24 +313,17 @@ DismissiblePlayerView::DismissiblePlayerView(QWidget *parent)
     updatePosition();
 }
 
-DismissiblePlayerView::~DismissiblePlayerView()
-{
-    if (m_player)
-        m_player->setVideoSink(nullptr);
-}
+DismissiblePlayerView::~DismissiblePlayerView() = default;
 
 void DismissiblePlayerView::setPlayer(ProjectVideoPlayer *player)
 {
     if (player == m_player)
         return;
-    if (m_player) {
-        m_player->setVideoSink(nullptr);
+    if (m_player)
         disconnect(m_player, nullptr, this, nullptr);
-    }
     m_player = player;
-    m_frames->clear();
+    m_frames->setPlayer(m_player);
     if (m_player) {
-        m_player->setVideoSink(m_frames->videoSink());
         connect(m_player, &ProjectVideoPlayer::playingChanged, this,
                 &DismissiblePlayerView::updatePlayingState);
         connect(m_player, &ProjectVideoPlayer::positionChanged, this, &DismissiblePlayerView::updatePosition);

@@ -1,35 +1,59 @@
 #include "video/views/MediaVideoPlayer.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QVideoSink>
+#include "network/AppModule.h"
 
-MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QObject *parent)
-    : ProjectVideoPlayer(parent), m_source(source), m_player(new QMediaPlayer(this)),
-      m_audio(new QAudioOutput(this))
+#include <QString>
+
+namespace {
+
+// The media module's factory, loaded once per list of places; none when it could not be loaded there
+// (reported once).
+MakeMediaBackendFunction mediaBackendFactory(const QStringList &modulePaths)
 {
-    m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaVideoPlayer::updateStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError) {
-            m_failed = true;
-            updateStatus();
-        }
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        emit playingChanged(state == QMediaPlayer::PlayingState);
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, this, &ProjectVideoPlayer::positionChanged);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &ProjectVideoPlayer::durationChanged);
-    m_player->setSource(source);
-    updateStatus();
+    static QStringList triedPaths;
+    static MakeMediaBackendFunction factory = nullptr;
+    static bool tried = false;
+    if (tried && triedPaths == modulePaths)
+        return factory;
+    QString error;
+    factory = reinterpret_cast<MakeMediaBackendFunction>(
+        appmodule::resolve(modulePaths, makeMediaBackendSymbol, error));
+    if (!factory)
+        qWarning("The media module could not be loaded, so no recording plays: %s", qUtf8Printable(error));
+    triedPaths = modulePaths;
+    tried = true;
+    return factory;
 }
 
-MediaVideoPlayer::~MediaVideoPlayer()
+ProjectVideoPlayer::Status statusOf(MediaStatus status)
 {
-    // Stop decoding before the sink and the outputs go away.
-    m_player->stop();
-    m_player->setVideoSink(nullptr);
+    switch (status) {
+    case MediaStatus::loading:
+        return ProjectVideoPlayer::Status::loading;
+    case MediaStatus::ready:
+        return ProjectVideoPlayer::Status::ready;
+    case MediaStatus::failed:
+        break;
+    }
+    return ProjectVideoPlayer::Status::failed;
+}
+
+} // namespace
+
+MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QObject *parent, const QStringList &modulePaths)
+    : ProjectVideoPlayer(parent), m_source(source)
+{
+    if (const MakeMediaBackendFunction make = mediaBackendFactory(modulePaths)) {
+        m_backend.reset(make(this));
+        m_backend->setSource(source);
+    }
+}
+
+MediaVideoPlayer::~MediaVideoPlayer() = default;
+
+QStringList MediaVideoPlayer::defaultModulePaths()
+{
+    return appmodule::standardPaths(QStringLiteral("duvazuda_media"));
 }
 
 std::unique_ptr<ProjectVideoPlayer> MediaVideoPlayer::create(const QUrl &source)
@@ -37,70 +61,70 @@ std::unique_ptr<ProjectVideoPlayer> MediaVideoPlayer::create(const QUrl &source)
     return std::make_unique<MediaVideoPlayer>(source);
 }
 
+ProjectVideoPlayer::Status MediaVideoPlayer::status() const
+{
+    return m_backend ? statusOf(m_backend->status()) : Status::failed;
+}
+
 bool MediaVideoPlayer::isPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_backend && m_backend->isPlaying();
 }
 
 void MediaVideoPlayer::play()
 {
-    if (m_status == Status::failed)
-        return;
-    // Playing again after the end starts over.
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-        m_player->setPosition(0);
-    m_player->play();
+    if (m_backend)
+        m_backend->play();
 }
 
 void MediaVideoPlayer::pause()
 {
-    m_player->pause();
+    if (m_backend)
+        m_backend->pause();
 }
 
 qint64 MediaVideoPlayer::position() const
 {
-    return m_player->position();
+    return m_backend ? m_backend->position() : 0;
 }
 
 qint64 MediaVideoPlayer::duration() const
 {
-    return m_player->duration();
+    return m_backend ? m_backend->duration() : 0;
 }
 
 void MediaVideoPlayer::setPosition(qint64 position)
 {
-    m_player->setPosition(position);
+    if (m_backend)
+        m_backend->setPosition(position);
 }
 
-void MediaVideoPlayer::setVideoSink(QVideoSink *sink)
+QImage MediaVideoPlayer::currentFrame()
 {
-    m_player->setVideoSink(sink);
+    return m_backend ? m_backend->currentFrame() : QImage();
 }
 
-void MediaVideoPlayer::updateStatus()
+void MediaVideoPlayer::mediaStatusChanged(MediaStatus status)
 {
-    Status status = Status::loading;
-    if (m_failed || m_player->mediaStatus() == QMediaPlayer::InvalidMedia) {
-        m_failed = true;
-        status = Status::failed;
-    } else {
-        switch (m_player->mediaStatus()) {
-        case QMediaPlayer::NoMedia:
-        case QMediaPlayer::LoadingMedia:
-        case QMediaPlayer::InvalidMedia:
-            status = Status::loading;
-            break;
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::StalledMedia:
-        case QMediaPlayer::BufferingMedia:
-        case QMediaPlayer::BufferedMedia:
-        case QMediaPlayer::EndOfMedia:
-            status = Status::ready;
-            break;
-        }
-    }
-    if (status == m_status)
-        return;
-    m_status = status;
-    emit statusChanged(m_status);
+    emit ProjectVideoPlayer::statusChanged(statusOf(status));
+}
+
+void MediaVideoPlayer::mediaPlayingChanged(bool playing)
+{
+    emit ProjectVideoPlayer::playingChanged(playing);
+}
+
+void MediaVideoPlayer::mediaPositionChanged(qint64 position)
+{
+    emit ProjectVideoPlayer::positionChanged(position);
+}
+
+void MediaVideoPlayer::mediaDurationChanged(qint64 duration)
+{
+    emit ProjectVideoPlayer::durationChanged(duration);
+}
+
+void MediaVideoPlayer::mediaFrameChanged()
+{
+    emit ProjectVideoPlayer::frameChanged();
 }

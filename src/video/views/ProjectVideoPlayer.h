@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-
-class QVideoSink;
 
 // The media player behind the player view: one recording, play and pause, the position, and the status
 // of the recording, which can report that it failed to load or decode. Main thread only.
@@ -32,14 +31,18 @@ public:
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;
     virtual void setPosition(qint64 position) = 0;
-    // Where the frames go (none: nowhere). The sink must outlive its use by the player or be replaced.
-    virtual void setVideoSink(QVideoSink *sink) = 0;
+    // The newest frame as an image (a null image before the first). A decoded frame is converted when it
+    // is first asked for, and at most once: a view reads it when it paints, so frames that arrive while
+    // nothing is painted are never converted.
+    virtual QImage currentFrame() = 0;
 
 signals:
     void statusChanged(ProjectVideoPlayer::Status status);
     void playingChanged(bool playing);
     void positionChanged(qint64 position);
     void durationChanged(qint64 duration);
+    // A new frame is available from currentFrame().
+    void frameChanged();
 };
 
 // Makes the player for one recording (a local file, or the remote address when streaming).

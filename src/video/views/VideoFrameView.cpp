@@ -1,13 +1,13 @@
 #include "video/views/VideoFrameView.h"
 
+#include "video/views/ProjectVideoPlayer.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QVideoSink>
 
-VideoFrameView::VideoFrameView(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
+VideoFrameView::VideoFrameView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoFrameView::takeFrame);
 }
 
 VideoFrameView::~VideoFrameView() = default;
@@ -20,30 +20,38 @@ void VideoFrameView::setCornerRadius(qreal radius)
     update();
 }
 
-void VideoFrameView::takeFrame(const QVideoFrame &frame)
+void VideoFrameView::setPlayer(ProjectVideoPlayer *player)
 {
-    if (!frame.isValid())
-        return;
-    // Keep only the newest frame; it is converted when (and if) it is painted.
-    m_frame = frame;
+    if (m_player)
+        disconnect(m_player, &ProjectVideoPlayer::frameChanged, this, &VideoFrameView::frameArrived);
+    m_player = player;
+    clear();
+    if (m_player)
+        connect(m_player, &ProjectVideoPlayer::frameChanged, this, &VideoFrameView::frameArrived);
+}
+
+void VideoFrameView::frameArrived()
+{
+    // Only the newest frame counts; it is fetched (and converted) when (and if) it is painted.
+    m_framePending = true;
     if (isVisible())
         update();
 }
 
 QImage VideoFrameView::currentImage()
 {
-    if (m_frame.isValid()) {
-        QImage image = m_frame.toImage();
+    if (m_framePending && m_player) {
+        QImage image = m_player->currentFrame();
         if (!image.isNull())
             m_image = std::move(image);
-        m_frame = QVideoFrame();
     }
+    m_framePending = false;
     return m_image;
 }
 
 void VideoFrameView::clear()
 {
-    m_frame = QVideoFrame();
+    m_framePending = false;
     m_image = QImage();
     update();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QImage>
-#include <QVideoFrame>
+#include <QPointer>
 #include <QWidget>
 
-class QVideoSink;
+class ProjectVideoPlayer;
 
-// Paints the frames of a video: a plain widget fed by its own QVideoSink, so that the video fades, scales,
-// clips to rounded corners and shows in grab() like any other widget (a QVideoWidget is a native window
-// and does none of that). Each new frame is kept as it arrives and converted to an image at most once, when
-// it is painted; nothing is converted while the view is hidden. The frame is drawn aspect-fit, centred on
-// black, inside a rounded rectangle.
+// Paints the frames of a player: a plain widget, so that the video fades, scales, clips to rounded corners
+// and shows in grab() like any other widget (a QVideoWidget is a native window and does none of that). A
+// new frame only marks the view for painting; the frame is fetched from the player (which converts it to
+// an image then) when it is painted, so nothing is converted while the view is hidden. The frame is drawn
+// aspect-fit, centred on black, inside a rounded rectangle.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 
@@ -18,14 +18,14 @@ public:
     explicit VideoFrameView(QWidget *parent = nullptr);
     ~VideoFrameView() override;
 
-    // Hand this to the player (ProjectVideoPlayer::setVideoSink).
-    QVideoSink *videoSink() const { return m_sink; }
+    // The player whose frames are shown (none: no frames). Clears the frame shown so far.
+    void setPlayer(ProjectVideoPlayer *player);
 
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
 
     // Whether a frame has arrived since the view was made (or cleared).
-    bool hasFrame() const { return m_frame.isValid() || !m_image.isNull(); }
+    bool hasFrame() const { return m_framePending || !m_image.isNull(); }
     // The latest frame as an image (converted now if it was not yet).
     QImage currentImage();
     void clear();
@@ -39,10 +39,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void takeFrame(const QVideoFrame &frame);
+    void frameArrived();
 
-    QVideoSink *m_sink;
-    QVideoFrame m_frame; // the newest frame, not yet converted
-    QImage m_image;      // the newest converted frame
+    QPointer<ProjectVideoPlayer> m_player;
+    bool m_framePending = false; // a frame arrived that was not yet fetched
+    QImage m_image;              // the newest fetched frame
     qreal m_cornerRadius = 0;
 };

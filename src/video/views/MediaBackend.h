@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QUrl>
+#include <QtGlobal>
+
+// The boundary between the application and the media module (libduvazuda_media), which holds everything
+// that touches Qt Multimedia: MediaVideoPlayer opens the module when the first player is made and drives
+// a MediaBackend through these two interfaces. Both consist of inline virtual functions only, so neither
+// side needs a symbol of the other.
+
+// Whether the recording plays: not yet known, loaded, or failed to open or decode.
+enum class MediaStatus { loading, ready, failed };
+
+// What the backend reports, called on the main thread. The backend never calls it after it is destroyed.
+class MediaBackendEvents {
+public:
+    virtual ~MediaBackendEvents() = default;
+    virtual void mediaStatusChanged(MediaStatus status) = 0;
+    virtual void mediaPlayingChanged(bool playing) = 0;
+    virtual void mediaPositionChanged(qint64 position) = 0;
+    virtual void mediaDurationChanged(qint64 duration) = 0;
+    // A new frame arrived; MediaBackend::currentFrame() converts it when it is asked for.
+    virtual void mediaFrameChanged() = 0;
+};
+
+// One recording in Qt Multimedia's player, with an audio output and a frame sink. A recording that
+// reports invalid media or any playback error counts as failed from then on. Main thread only.
+class MediaBackend {
+public:
+    virtual ~MediaBackend() = default;
+    // Opens the recording; status changes are reported from this call on.
+    virtual void setSource(const QUrl &source) = 0;
+    virtual MediaStatus status() const = 0;
+    virtual bool isPlaying() const = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual qint64 position() const = 0;
+    virtual qint64 duration() const = 0;
+    virtual void setPosition(qint64 position) = 0;
+    // The newest frame as an image, converted from the decoder's format at most once per frame; a null
+    // image before the first frame.
+    virtual QImage currentFrame() = 0;
+};
+
+// The media module's one entry point: a new backend reporting to `events` (which must outlive it), owned
+// by the caller.
+extern "C" {
+using MakeMediaBackendFunction = MediaBackend *(*)(MediaBackendEvents *events);
+}
+inline constexpr char makeMediaBackendSymbol[] = "duvazuda_make_media_backend";
