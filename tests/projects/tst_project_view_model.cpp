@@ -39,6 +39,7 @@ private slots:
     void cacheIsReadOncePerRun();
     void cacheReadFailureWarnsAndFetches_data();
     void cacheReadFailureWarnsAndFetches();
+    void cancelledCacheReadIsRepeated_data();
     void cancelledCacheReadIsRepeated();
     void readAheadShowsTheSavedListAndRefreshWaitsForIt();
     void readAheadReadsOnlyWhenNothingElseDoes();
@@ -240,12 +241,20 @@ void TestProjectViewModel::cacheReadFailureWarnsAndFetches()
     QCOMPARE(m_cache->loadCount(), 1);
 }
 
+void TestProjectViewModel::cancelledCacheReadIsRepeated_data()
+{
+    QTest::addColumn<bool>("readAhead");
+    QTest::newRow("refresh") << false;
+    QTest::newRow("read ahead") << true;
+}
+
 void TestProjectViewModel::cancelledCacheReadIsRepeated()
 {
+    QFETCH(bool, readAhead);
     storeCache(60);
     m_cache->setLoadHeld(true);
     std::stop_source source;
-    auto outcome = start(source.get_token());
+    auto outcome = readAhead ? startReadAhead(source.get_token()) : start(source.get_token());
     QTRY_VERIFY(m_model->isLoading());
     source.request_stop();
     QTRY_VERIFY(outcome->finished);
@@ -295,21 +304,10 @@ void TestProjectViewModel::readAheadReadsOnlyWhenNothingElseDoes()
 {
     storeCache(60);
 
-    // Stopped: nothing is applied and the next pass reads the cache.
-    m_cache->setLoadHeld(true);
-    std::stop_source source;
-    auto stopped = startReadAhead(source.get_token());
-    QTRY_VERIFY(m_model->isLoading());
-    source.request_stop();
-    QTRY_VERIFY(stopped->finished);
-    QVERIFY(!m_model->isLoading());
-    QVERIFY(!m_model->didLoadCache());
-    QVERIFY(!m_model->cacheWarning());
-    QCOMPARE(m_model->projects(), QList<Project>());
-
     // While a refresh pass reads the cache, a read ahead leaves it to that pass.
+    m_cache->setLoadHeld(true);
     auto refreshing = start();
-    QTRY_COMPARE(m_cache->loadCount(), 2);
+    QTRY_COMPARE(m_cache->loadCount(), 1);
     auto during = startReadAhead();
     QTRY_VERIFY(during->finished);
     m_cache->setLoadHeld(false);
@@ -320,7 +318,7 @@ void TestProjectViewModel::readAheadReadsOnlyWhenNothingElseDoes()
     // Once read, the cache is never read ahead again.
     auto after = startReadAhead();
     QTRY_VERIFY(after->finished);
-    QCOMPARE(m_cache->loadCount(), 2);
+    QCOMPARE(m_cache->loadCount(), 1);
     QCOMPARE(m_fetcher->callCount(), 0);
 }
 
