@@ -5,6 +5,7 @@
 #include "network/Endpoints.h"
 #include "platform/ColorSchemeSetting.h"
 #include "platform/DesktopSettings.h"
+#include "platform/FontConfigurationWarmUp.h"
 #include "platform/MotionPreference.h"
 #include "platform/MotionSetting.h"
 #include "style/AppBrand.h"
@@ -84,6 +85,9 @@ int main(int argc, char *argv[])
                           : AppCommandLine::versionText() + QLatin1Char('\n'));
         return 0;
     }
+
+    // Runs alongside the application object's connection to the display; joined when main returns.
+    const FontConfigurationWarmUp fontConfiguration;
 
     // Video frames are converted on the CPU, which is fast only with raster widgets; this must be set
     // before the application object exists.
