@@ -74,8 +74,8 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
     const std::shared_ptr<ProjectCaching> cache = m_cache;
     const Clock now = m_now;
 
-    if (!(co_await readCacheOnce(token)) || !self)
-        co_return;
+    if (!(co_await readCacheOnce(token)))
+        co_return; // stopped, or the model went away
 
     const QDateTime start = now();
     if (m_lastUpdated) {

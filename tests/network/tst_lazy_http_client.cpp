@@ -3,6 +3,7 @@
 #include "network/TransportError.h"
 
 #include "support/ScriptedHTTPServer.h"
+#include "support/TaskOutcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -16,13 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The outcome of one request, filled in when the coroutine ends.
-struct Call {
-    bool finished = false;
-    std::optional<HTTPResponse> response;
-    std::exception_ptr failure;
-};
 
 // Takes a streamed body here, in the executable, while the transport in the module drives it; refuses
 // the head with an error of the executable's own when told to.
@@ -46,23 +40,15 @@ public:
     bool refuse = false;
 };
 
-std::shared_ptr<Call> start(HTTPClient &client, HTTPRequest request, std::stop_token token = {},
-                            HTTPBodySink *sink = nullptr)
+// Starts one request: streamed into `sink` when there is one, otherwise with the body in memory.
+std::shared_ptr<Outcome<HTTPResponse>> start(HTTPClient &client, HTTPRequest request, std::stop_token token = {},
+                                             HTTPBodySink *sink = nullptr)
 {
-    auto call = std::make_shared<Call>();
-    [](HTTPClient &client, HTTPRequest request, std::stop_token token, HTTPBodySink *sink,
-       std::shared_ptr<Call> call) -> QCoro::Task<void> {
-        try {
-            if (sink)
-                call->response = co_await client.stream(std::move(request), *sink, token);
-            else
-                call->response = co_await client.data(std::move(request), token);
-        } catch (...) {
-            call->failure = std::current_exception();
-        }
-        call->finished = true;
-    }(client, std::move(request), std::move(token), sink, call);
-    return call;
+    return startTask<HTTPResponse>([&client, request = std::move(request), token, sink] {
+        if (sink)
+            return client.stream(request, *sink, token);
+        return client.data(request, token);
+    });
 }
 
 // The most derived of the failure types the executable knows that the failure is caught as.
@@ -125,9 +111,9 @@ void TestLazyHTTPClient::loadsTheModuleOnTheFirstRequestAndFetches()
     QTRY_VERIFY(call->finished);
     QCOMPARE(caughtAs(call->failure), QStringLiteral("none"));
     QVERIFY(client.isLoaded());
-    QCOMPARE(call->response->statusCode, std::optional<int>(200));
-    QCOMPARE(call->response->body, QByteArray("[1,2,3]"));
-    QCOMPARE(call->response->mediaType, QStringLiteral("application/json"));
+    QCOMPARE(call->value->statusCode, std::optional<int>(200));
+    QCOMPARE(call->value->body, QByteArray("[1,2,3]"));
+    QCOMPARE(call->value->mediaType, QStringLiteral("application/json"));
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().header("Accept"), std::optional<QByteArray>("application/json"));
 
@@ -163,7 +149,7 @@ void TestLazyHTTPClient::failuresFromTheModuleAreCaughtByType()
     LazyHTTPClient client(transportModule());
 
     std::stop_source stop;
-    std::shared_ptr<Call> call;
+    std::shared_ptr<Outcome<HTTPResponse>> call;
     if (failure == QLatin1String("tooLarge")) {
         call = start(client, {m_server->url(QStringLiteral("/big")), {}, 30s, 1000});
     } else if (failure == QLatin1String("refused")) {
@@ -208,7 +194,7 @@ void TestLazyHTTPClient::streamsIntoASinkOfTheExecutable()
     QCOMPARE(caughtAs(call->failure), QStringLiteral("none"));
     QCOMPARE(sink.status, std::optional<int>(200));
     QCOMPARE(sink.body, scripted.body);
-    QVERIFY(call->response->body.isEmpty());
+    QVERIFY(call->value->body.isEmpty());
 
     // The sink's own failure passes back through the module unchanged.
     RecordingSink refusing;

@@ -239,13 +239,11 @@ void VelmoraProjectsApplicationApp::launch()
     MainWindow *window = openMainWindow();
     // The application icon is drawn from its SVG at every size the window system asks for, which takes
     // a few milliseconds; it is set once the first main window is on screen instead of before it opens.
-    if (window) {
-        connect(window, &MainWindow::firstPaintFinished, this,
-                [] { QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon)); },
-                Qt::SingleShotConnection);
-    } else {
-        QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon));
-    }
+    const auto setIcon = [] { QApplication::setWindowIcon(assetIcon(GeneratedAssetSymbols::favicon)); };
+    if (window)
+        connect(window, &MainWindow::firstPaintFinished, this, setIcon, Qt::SingleShotConnection);
+    else
+        setIcon();
 }
 
 void VelmoraProjectsApplicationApp::checkForUpdates()
