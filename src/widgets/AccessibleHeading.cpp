@@ -1,7 +1,9 @@
 #include "widgets/AccessibleHeading.h"
 
 #include <QAccessibleWidget>
+#include <QDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTextDocument>
 
 namespace {
@@ -86,6 +88,27 @@ QAccessibleInterface *traitsFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+// A plain widget that is a window of its own (not a dialog, main window, menu or tool tip).
+QAccessibleInterface *windowFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (!widget->isWindow() || qobject_cast<QDialog *>(widget) || qobject_cast<QMainWindow *>(widget))
+        return nullptr;
+    const Qt::WindowType type = widget->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return nullptr;
+    // Only a window whose nearest Qt class is QWidget itself: one of Qt's own widget classes (a frame, a
+    // scroll area, a list) keeps the element Qt gives it.
+    const QMetaObject *meta = widget->metaObject();
+    while (meta && meta->className()[0] != 'Q')
+        meta = meta->superClass();
+    if (meta != &QWidget::staticMetaObject)
+        return nullptr;
+    return new QAccessibleWidget(widget, type == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window);
+}
+
 // Sets or clears a trait and makes sure the widget's accessible interface is ours.
 void setTrait(QWidget *widget, Trait trait, bool on)
 {
@@ -153,4 +176,13 @@ void setHiddenFromAccessibility(QWidget *widget, bool hidden)
 bool isHiddenFromAccessibility(const QWidget *widget)
 {
     return widget && (traits(widget) & hiddenTrait);
+}
+
+void installAccessibleWindowRoles()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }

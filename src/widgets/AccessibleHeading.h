@@ -21,3 +21,10 @@ void markAccessibleModal(QWidget *widget);
 // its accessible element reports no children and is not visible. The widget itself stays on screen.
 void setHiddenFromAccessibility(QWidget *widget, bool hidden);
 bool isHiddenFromAccessibility(const QWidget *widget);
+
+// Makes every top-level window of the application a window for assistive technologies: a plain widget
+// shown as a window (the help, settings and update windows) would otherwise be a nameless "filler"
+// (Client) to them. Windows of type Qt::Dialog get the role Dialog, other windows the role Window, both
+// named by their window titles; Qt's own dialogs, main windows and popups keep their elements. Install
+// once, before the first window is shown.
+void installAccessibleWindowRoles();

@@ -8,8 +8,10 @@
 #include "browser/views/ProjectsBrowserView.h"
 #include "support/MainWindowValueCoding.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -150,6 +152,57 @@ private slots:
         window->repaint();
         QCoreApplication::processEvents();
         QCOMPARE(painted.size(), 1);
+    }
+
+    // Every window reaches assistive technologies as a named window (AT-SPI "frame" or "dialog"); a plain
+    // widget would otherwise be a nameless filler.
+    void everyWindowIsAWindowForAssistiveTechnologies_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::newRow("main") << WindowIdentifier::main;
+        QTest::newRow("settings") << WindowIdentifier::settings;
+        QTest::newRow("software update") << WindowIdentifier::updates;
+        QTest::newRow("help") << WindowIdentifier::help;
+    }
+
+    void everyWindowIsAWindowForAssistiveTechnologies()
+    {
+        QFETCH(QString, identifier);
+        AppFixture f;
+        f.app->launch();
+        QWidget *window = f.app->windows()->open(identifier);
+        QVERIFY(window);
+        QVERIFY(window->isWindow());
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(element);
+        QVERIFY2(element->role() == QAccessible::Window || element->role() == QAccessible::Dialog,
+                 qPrintable(QString::number(element->role(), 16)));
+        QVERIFY(!element->text(QAccessible::Name).isEmpty());
+        // Listed among the application's windows.
+        QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+        bool listed = false;
+        for (int i = 0; i < application->childCount(); ++i)
+            listed = listed || application->child(i)->object() == window;
+        QVERIFY(listed);
+    }
+
+    // The help window names the settings command's real shortcut, in the platform's notation.
+    void helpNamesTheSettingsShortcut()
+    {
+        AppFixture f;
+        f.app->launch();
+        const QKeySequence shortcut = f.app->settingsCommands()->settingsAction()->shortcut();
+        QVERIFY(!shortcut.isEmpty());
+        QWidget *help = f.app->windows()->open(WindowIdentifier::help);
+        QVERIFY(help);
+        const QString text = help->findChild<QLabel *>(QStringLiteral("helpTopic3Description"))->text();
+        QVERIFY2(text.contains(
+                     QStringLiteral("Open Settings (%1)").arg(shortcut.toString(QKeySequence::NativeText))),
+                 qPrintable(text));
+#ifndef Q_OS_MACOS
+        QVERIFY2(text.contains(QStringLiteral("(Ctrl+,)")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("⌘")), qPrintable(text));
+#endif
     }
 
     void askingForTheMainWindowRaisesTheOpenOne()

@@ -15,6 +15,11 @@ PortfolioLinks links()
     return PortfolioLinks::on(QUrl(QStringLiteral("https://www.duvazuda.example")));
 }
 
+QKeySequence settingsShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+}
+
 } // namespace
 
 class TestHelpView : public QObject {
@@ -23,7 +28,7 @@ class TestHelpView : public QObject {
 private slots:
     void contents()
     {
-        HelpView view(links());
+        HelpView view(links(), settingsShortcut());
         const auto text = [&](const QString &name) { return view.findChild<QLabel *>(name)->text(); };
         QCOMPARE(text(QStringLiteral("helpTitle")), QStringLiteral("Velmora’s Duvazuda"));
         QVERIFY(isAccessibleHeading(view.findChild<QLabel *>(QStringLiteral("helpTitle"))));
@@ -45,8 +50,9 @@ private slots:
             {QStringLiteral("Automatic project updates"),
              QStringLiteral(
                  "Projects refresh automatically when you open or return to the app after 24 hours. "
-                 "Saved projects stay available offline. Open Settings (⌘,) for storage folders and "
-                 "onboarding.")},
+                 "Saved projects stay available offline. Open Settings (%1) for storage folders and "
+                 "onboarding.")
+                 .arg(settingsShortcut().toString(QKeySequence::NativeText))},
         };
         for (int i = 0; i < 3; ++i) {
             const QString name = QStringLiteral("helpTopic%1").arg(i + 1);
@@ -68,10 +74,40 @@ private slots:
         QVERIFY(!saveSnapshot(&view, QStringLiteral("help"), true).isEmpty());
     }
 
+    // The topic on automatic updates names the shortcut it is given, in the platform's notation: "⌘," on
+    // macOS, "Ctrl+," elsewhere; never a key of another platform.
+    void settingsShortcutInUpdatesTopic_data()
+    {
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<QString>("written");
+#ifdef Q_OS_MACOS
+        QTest::newRow("Command-comma") << QKeySequence(Qt::CTRL | Qt::Key_Comma) << QStringLiteral("⌘,");
+        QTest::newRow("Shift-Command-P")
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) << QStringLiteral("⇧⌘P");
+#else
+        QTest::newRow("Ctrl-comma") << QKeySequence(Qt::CTRL | Qt::Key_Comma) << QStringLiteral("Ctrl+,");
+        QTest::newRow("Ctrl-Shift-P")
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) << QStringLiteral("Ctrl+Shift+P");
+#endif
+    }
+
+    void settingsShortcutInUpdatesTopic()
+    {
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(QString, written);
+        HelpView view(links(), shortcut);
+        const QString description = view.findChild<QLabel *>(QStringLiteral("helpTopic3Description"))->text();
+        QVERIFY2(description.contains(QStringLiteral("Open Settings (%1) for storage folders").arg(written)),
+                 qPrintable(description));
+#ifndef Q_OS_MACOS
+        QVERIFY2(!description.contains(QStringLiteral("⌘")), qPrintable(description));
+#endif
+    }
+
     // The contact link opens the contact page and leaves the window open.
     void contactLink()
     {
-        HelpView view(links());
+        HelpView view(links(), settingsShortcut());
         QList<QUrl> opened;
         view.setOpenURL([&](const QUrl &url) {
             opened << url;
@@ -100,7 +136,7 @@ private slots:
     void escapeAndDoneClose()
     {
         QFETCH(bool, escape);
-        HelpView view(links());
+        HelpView view(links(), settingsShortcut());
         QSignalSpy closing(&view, &HelpView::closeRequested);
         view.show();
         view.activateWindow();

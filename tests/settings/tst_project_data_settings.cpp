@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+Q_DECLARE_METATYPE(DesktopPlatform)
+
 namespace {
 
 QCoro::Task<void> markDone(QCoro::Task<void> task, bool *done)
@@ -59,37 +61,94 @@ class TestProjectDataSettings : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // The page shows the folders the two caches really use, as plain paths.
+    // The page shows the folders the two caches really use, as plain paths, with the reveal button this
+    // platform's file manager is named by.
     void showsTheCacheFolders()
     {
         ModelFixture fixture;
         ProjectDataSettingsView view(&fixture.model);
+#ifdef Q_OS_MACOS
+        const QString buttonText = QStringLiteral("Show in Finder");
+        const QString buttonName = QStringLiteral("Show %1 folder in Finder");
+        const QString storage = QStringLiteral("On this Mac");
+#else
+        const QString buttonText = QStringLiteral("Show in File Manager");
+        const QString buttonName = QStringLiteral("Show %1 folder in the file manager");
+        const QString storage = QStringLiteral("On this computer");
+#endif
 
         struct Expected {
             StorageFolderRow *row;
             QString path;
-            QString buttonName;
+            QString title;
         };
         const Expected rows[] = {
-            {view.projectDataRow(), ProjectCache::defaultDirectory(),
-             QStringLiteral("Show Project data folder in Finder")},
-            {view.demoVideosRow(), ProjectVideoCache::defaultDirectory(),
-             QStringLiteral("Show Demo videos folder in Finder")},
+            {view.projectDataRow(), ProjectCache::defaultDirectory(), QStringLiteral("Project data")},
+            {view.demoVideosRow(), ProjectVideoCache::defaultDirectory(), QStringLiteral("Demo videos")},
         };
         for (const Expected &expected : rows) {
             QVERIFY(!expected.path.isEmpty());
             QCOMPARE(expected.row->directory(), expected.path);
             QCOMPARE(expected.row->displayedPath(), expected.path);
-            auto *button = expected.row->findChild<QPushButton *>(QStringLiteral("showInFinderButton"));
-            QCOMPARE(button->text(), QStringLiteral("Show in Finder"));
+            auto *button = expected.row->findChild<QPushButton *>(QStringLiteral("showFolderButton"));
+            QCOMPARE(button->text(), buttonText);
             QCOMPARE(button->toolTip(), expected.path);
-            QCOMPARE(button->accessibleName(), expected.buttonName);
+            QCOMPARE(button->accessibleName(), buttonName.arg(expected.title));
         }
         QVERIFY(view.projectDataRow()->directory().endsWith(
             QStringLiteral("/velmora-apple.VelmoraProjectsApplication")));
         QVERIFY(view.demoVideosRow()->directory().endsWith(
             QStringLiteral("/velmora-apple.VelmoraProjectsApplication/videos-v1")));
         QCOMPARE(lastUpdatedText(view), QStringLiteral("Not yet updated"));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("projectStorageValue"))->text(), storage);
+        QCOMPARE(
+            view.demoVideosRow()->findChild<QLabel *>(QStringLiteral("storageFolderDescription"))->text(),
+            ProjectDataSettingsView::demoVideosDescription());
+    }
+
+    // Every text that names the computer, its system or its file manager, as each platform words it:
+    // macOS keeps the Mac and Finder, a free desktop names neither (nor promises that its system clears
+    // the cache).
+    void platformTexts_data()
+    {
+        QTest::addColumn<DesktopPlatform>("platform");
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<QString>("videos");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("buttonName");
+
+        QTest::newRow("macOS") << DesktopPlatform::macOS << QStringLiteral("On this Mac")
+                               << QStringLiteral(
+                                      "Downloaded recordings. macOS may clear this cache to free up space.")
+                               << QStringLiteral("Show in Finder")
+                               << QStringLiteral("Show Demo videos folder in Finder");
+        QTest::newRow("free desktop")
+            << DesktopPlatform::freeDesktop << QStringLiteral("On this computer")
+            << QStringLiteral(
+                   "Downloaded recordings. The app keeps this cache small, and deleting it is safe.")
+            << QStringLiteral("Show in File Manager")
+            << QStringLiteral("Show Demo videos folder in the file manager");
+    }
+
+    void platformTexts()
+    {
+        QFETCH(DesktopPlatform, platform);
+        QFETCH(QString, storage);
+        QFETCH(QString, videos);
+        QFETCH(QString, button);
+        QFETCH(QString, buttonName);
+
+        QCOMPARE(ProjectDataSettingsView::projectStorageText(platform), storage);
+        QCOMPARE(ProjectDataSettingsView::demoVideosDescription(platform), videos);
+        QCOMPARE(StorageFolderRow::showButtonText(platform), button);
+        QCOMPARE(StorageFolderRow::showButtonAccessibleName(QStringLiteral("Demo videos"), platform),
+                 buttonName);
+        if (platform == DesktopPlatform::freeDesktop) {
+            for (const QString &text : {storage, videos, button, buttonName}) {
+                for (const char *word : {"Mac", "Finder"})
+                    QVERIFY2(!text.contains(QLatin1String(word)), qPrintable(text));
+            }
+        }
     }
 
     // Spaces stay spaces (never %20), and the path can be selected and copied as it is.
@@ -161,8 +220,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("showInFinderButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("showFolderButton")), Qt::LeftButton);
         if (exists) {
             QCOMPARE(revealed, QStringList{path});
             QVERIFY(!row->showsMissingFolder());
@@ -188,8 +246,7 @@ private slots:
         QTRY_VERIFY(!row->showsMissingFolder());
         QVERIFY(!row->missingFolderAlert());
         // The alert can be shown again.
-        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("showInFinderButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("showFolderButton")), Qt::LeftButton);
         QVERIFY(row->showsMissingFolder());
     }
 

@@ -16,6 +16,8 @@
 
 using SettingsTest::UpdateStoreFixture;
 
+Q_DECLARE_METATYPE(DesktopPlatform)
+
 namespace {
 
 const char *flag(bool value)
@@ -72,8 +74,13 @@ private slots:
 
         QTest::newRow("General") << 0 << "General"
                                  << "Make yourself at home in Velmora’s Duvazuda." << false;
+#ifdef Q_OS_MACOS
         QTest::newRow("Project Data") << 1 << "Project Data"
                                       << "Manage the projects saved on this Mac." << true;
+#else
+        QTest::newRow("Project Data") << 1 << "Project Data"
+                                      << "Manage the projects saved on this computer." << true;
+#endif
         QTest::newRow("no selection") << -1 << "General"
                                       << "Make yourself at home in Velmora’s Duvazuda." << false;
     }
@@ -105,6 +112,23 @@ private slots:
         QCOMPARE(fixture.text("settingsCategorySubtitle"), subtitle);
         QCOMPARE(fixture.shows("generalSettingsPage"), !projectData);
         QCOMPARE(fixture.shows("projectDataSettingsView"), projectData);
+    }
+
+    // The Project Data subtitle names the computer as each platform does.
+    void projectDataSubtitlePerPlatform_data()
+    {
+        QTest::addColumn<DesktopPlatform>("platform");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("macOS") << DesktopPlatform::macOS << "Manage the projects saved on this Mac.";
+        QTest::newRow("free desktop")
+            << DesktopPlatform::freeDesktop << "Manage the projects saved on this computer.";
+    }
+
+    void projectDataSubtitlePerPlatform()
+    {
+        QFETCH(DesktopPlatform, platform);
+        QFETCH(QString, subtitle);
+        QCOMPARE(SettingsView::subtitle(SettingsCategory::projectData, platform), subtitle);
     }
 
     // Reset onboarding clears the flag before anything else, then opens the main window and closes settings.

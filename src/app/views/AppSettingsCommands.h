@@ -6,8 +6,8 @@
 class QAction;
 class WindowRouter;
 
-// The "Settings…" item (the platform's preferences item: Ctrl+, here, Command-, on macOS, where it moves to
-// the application menu). Opens the settings window; disabled while no settings window is registered with
+// The "Settings…" item (the platform's preferences item: Ctrl+, on Linux, Command-, on macOS, where it moves
+// to the application menu). Opens the settings window; disabled while no settings window is registered with
 // the router.
 class AppSettingsCommands : public QObject {
     Q_OBJECT

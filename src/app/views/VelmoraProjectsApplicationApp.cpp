@@ -24,6 +24,7 @@
 #include "updates/views/AppUpdateCommands.h"
 #include "updates/views/AppUpdatesView.h"
 #include "video/ProjectVideoCache.h"
+#include "widgets/AccessibleHeading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +43,10 @@ void centreOnScreenOf(QWidget *window, const QWidget *mainWindow)
     if (!screen)
         return;
     window->setScreen(screen);
+    // A Wayland compositor places top-level windows itself (a client cannot ask for a position); there
+    // the window opens where the compositor puts it, usually centred or cascaded over the main window.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     QRect frame(QPoint(), window->size());
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
@@ -78,6 +83,8 @@ VelmoraProjectsApplicationApp::VelmoraProjectsApplicationApp(Services services, 
       m_closeWindow(new QAction(tr("Close Window"), this)),
       m_quit(new QAction(tr("Quit %1").arg(AppBrand::name), this))
 {
+    // The help, settings and update windows reach assistive technologies as windows, not as fillers.
+    installAccessibleWindowRoles();
     m_about->setObjectName(QStringLiteral("aboutCommand"));
     m_about->setMenuRole(QAction::AboutRole);
     connect(m_about, &QAction::triggered, this, &VelmoraProjectsApplicationApp::showAbout);
@@ -202,7 +209,8 @@ void VelmoraProjectsApplicationApp::declareWindows()
         return view;
     });
     m_windows->registerWindow(WindowIdentifier::help, [this]() -> QWidget * {
-        auto *view = new HelpView(PortfolioLinks::on(m_services.websiteOrigin));
+        auto *view = new HelpView(PortfolioLinks::on(m_services.websiteOrigin),
+                                  m_settingsCommands->settingsAction()->shortcut());
         view->setWindowTitle(tr("%1 Help").arg(AppBrand::name));
         // Measured with the style's fonts and margins, as it will be shown.
         view->ensurePolished();

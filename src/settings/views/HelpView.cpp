@@ -59,7 +59,7 @@ QWidget *topicView(const HelpTopic &topic, const QString &objectName, QWidget *p
 
 } // namespace
 
-HelpView::HelpView(PortfolioLinks links, QWidget *parent)
+HelpView::HelpView(PortfolioLinks links, const QKeySequence &settingsShortcut, QWidget *parent)
     : QWidget(parent), m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setFixedWidth(fixedWidth);
@@ -99,10 +99,7 @@ HelpView::HelpView(PortfolioLinks links, QWidget *parent)
         {tr("Watch a demo"),
          tr("Choose Watch Demo when it’s available. Use the video controls to pause or skip "
             "ahead, and press Escape to return to the project.")},
-        {tr("Automatic project updates"),
-         tr("Projects refresh automatically when you open or return to the app after 24 hours. Saved "
-            "projects "
-            "stay available offline. Open Settings (⌘,) for storage folders and onboarding.")},
+        {tr("Automatic project updates"), automaticUpdatesDescription(settingsShortcut)},
     };
     auto *topicList = new QVBoxLayout;
     topicList->setSpacing(18);
@@ -155,6 +152,14 @@ HelpView::HelpView(PortfolioLinks links, QWidget *parent)
     layout->addLayout(buttons);
 
     setFocusProxy(contact);
+}
+
+QString HelpView::automaticUpdatesDescription(const QKeySequence &settingsShortcut)
+{
+    //: %1 is the shortcut of the Settings command as the platform writes it, e.g. "⌘," or "Ctrl+,".
+    return tr("Projects refresh automatically when you open or return to the app after 24 hours. Saved "
+              "projects stay available offline. Open Settings (%1) for storage folders and onboarding.")
+        .arg(settingsShortcut.toString(QKeySequence::NativeText));
 }
 
 QSize HelpView::sizeHint() const

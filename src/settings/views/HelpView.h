@@ -2,6 +2,7 @@
 
 #include "network/PortfolioLinks.h"
 
+#include <QKeySequence>
 #include <QUrl>
 #include <QWidget>
 
@@ -10,7 +11,8 @@
 // The content of the help window ("duvazuda-help"): who the application is for, three short help topics
 // and a link to the website's contact page (of `links`). Fixed at 540 wide; long texts wrap instead of
 // widening it. "Done" (and Escape) asks for the window to be closed; following the link leaves the window
-// open.
+// open. The topic on automatic updates names `settingsShortcut`, the settings command's shortcut, as the
+// platform writes it ("⌘," on macOS, "Ctrl+," elsewhere).
 class HelpView : public QWidget {
     Q_OBJECT
 
@@ -18,7 +20,7 @@ public:
     // Opens an address in the user's browser.
     using OpenURL = std::function<bool(const QUrl &url)>;
 
-    explicit HelpView(PortfolioLinks links, QWidget *parent = nullptr);
+    HelpView(PortfolioLinks links, const QKeySequence &settingsShortcut, QWidget *parent = nullptr);
 
     // Replaces how links are opened (tests); the default is QDesktopServices::openUrl.
     void setOpenURL(OpenURL openURL);
@@ -28,6 +30,10 @@ public:
     QSize minimumSizeHint() const override;
 
     static constexpr int fixedWidth = 540;
+
+    // The description of the "Automatic project updates" topic, naming `settingsShortcut` in the
+    // platform's own notation.
+    static QString automaticUpdatesDescription(const QKeySequence &settingsShortcut);
 
 signals:
     // "Done" or Escape: the help window should close. A view that is itself a window also closes itself.

@@ -50,9 +50,9 @@ ProjectDataSettingsView::ProjectDataSettingsView(ProjectViewModel *viewModel, co
     saved->addItem(new SettingsRow(tr("Last updated"), tr("The last successful update from the website."),
                                    m_lastUpdated));
     saved->addItem(new SettingsDivider);
-    saved->addItem(new SettingsRow(tr("Project storage"),
-                                   tr("Projects are saved after each successful update for offline access."),
-                                   secondaryValue(tr("On this Mac"), QStringLiteral("projectStorageValue"))));
+    saved->addItem(new SettingsRow(
+        tr("Project storage"), tr("Projects are saved after each successful update for offline access."),
+        secondaryValue(projectStorageText(), QStringLiteral("projectStorageValue"))));
 
     // Updates.
     auto *updates = new SettingsGroup(tr("Updates"), this);
@@ -68,8 +68,7 @@ ProjectDataSettingsView::ProjectDataSettingsView(ProjectViewModel *viewModel, co
         tr("The project data folder is created when projects are first downloaded automatically."));
     m_projectDataRow->setObjectName(QStringLiteral("projectDataFolderRow"));
     m_demoVideosRow = new StorageFolderRow(
-        tr("Demo videos"), tr("Downloaded recordings. macOS may clear this cache to free up space."),
-        folders.demoVideos,
+        tr("Demo videos"), demoVideosDescription(), folders.demoVideos,
         tr("The video folder is created when a project demo finishes downloading. Open a project with a demo "
            "to "
            "prepare its video."));
@@ -120,6 +119,20 @@ ProjectDataSettingsView::ProjectDataSettingsView(ProjectViewModel *viewModel, co
 QString ProjectDataSettingsView::notYetUpdatedText()
 {
     return tr("Not yet updated");
+}
+
+QString ProjectDataSettingsView::projectStorageText(DesktopPlatform platform)
+{
+    return platform == DesktopPlatform::macOS ? tr("On this Mac") : tr("On this computer");
+}
+
+QString ProjectDataSettingsView::demoVideosDescription(DesktopPlatform platform)
+{
+    // macOS purges a caches folder when the disk runs low; a free desktop's cache folder is left alone, and
+    // the video cache trims itself.
+    return platform == DesktopPlatform::macOS
+               ? tr("Downloaded recordings. macOS may clear this cache to free up space.")
+               : tr("Downloaded recordings. The app keeps this cache small, and deleting it is safe.");
 }
 
 void ProjectDataSettingsView::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopPlatform.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -34,6 +36,9 @@ public:
     SettingsGroup *statusGroup() const { return m_statusGroup; }
 
     static QString notYetUpdatedText();
+    // The texts that name the computer or what its system does, as `platform` words them.
+    static QString projectStorageText(DesktopPlatform platform = nativeDesktopPlatform());
+    static QString demoVideosDescription(DesktopPlatform platform = nativeDesktopPlatform());
 
 private:
     void refresh();

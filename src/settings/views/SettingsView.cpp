@@ -115,13 +115,14 @@ QString SettingsView::title(SettingsCategory category)
     return {};
 }
 
-QString SettingsView::subtitle(SettingsCategory category)
+QString SettingsView::subtitle(SettingsCategory category, DesktopPlatform platform)
 {
     switch (category) {
     case SettingsCategory::general:
         return tr("Make yourself at home in Velmora’s Duvazuda.");
     case SettingsCategory::projectData:
-        return tr("Manage the projects saved on this Mac.");
+        return platform == DesktopPlatform::macOS ? tr("Manage the projects saved on this Mac.")
+                                                  : tr("Manage the projects saved on this computer.");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopPlatform.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -49,7 +51,8 @@ public:
     void resetOnboarding();
 
     static QString title(SettingsCategory category);
-    static QString subtitle(SettingsCategory category);
+    // The category's subtitle as `platform` words it (the Project Data page names the computer).
+    static QString subtitle(SettingsCategory category, DesktopPlatform platform = nativeDesktopPlatform());
     static QString symbol(SettingsCategory category);
 
     static constexpr int sidebarWidth = 210;

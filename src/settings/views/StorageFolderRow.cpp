@@ -92,10 +92,10 @@ StorageFolderRow::StorageFolderRow(const QString &title, const QString &descript
     descriptionLabel->setWordWrap(true);
     Theme::applyTextStyle(descriptionLabel, TextStyle::callout, Foreground::secondary);
 
-    m_showButton = new QPushButton(symbolIcon(QStringLiteral("folder")), tr("Show in Finder"), this);
-    m_showButton->setObjectName(QStringLiteral("showInFinderButton"));
+    m_showButton = new QPushButton(symbolIcon(QStringLiteral("folder")), showButtonText(), this);
+    m_showButton->setObjectName(QStringLiteral("showFolderButton"));
     appButtonStyle(m_showButton, AppButtonStyle::secondary);
-    m_showButton->setAccessibleName(tr("Show %1 folder in Finder").arg(title));
+    m_showButton->setAccessibleName(showButtonAccessibleName(title));
     m_showButton->setToolTip(m_directory);
     m_showButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_showButton, &QPushButton::clicked, this, &StorageFolderRow::reveal);
@@ -144,6 +144,17 @@ QMessageBox *StorageFolderRow::missingFolderAlert() const
 QString StorageFolderRow::missingFolderTitle()
 {
     return tr("Folder not created yet");
+}
+
+QString StorageFolderRow::showButtonText(DesktopPlatform platform)
+{
+    return platform == DesktopPlatform::macOS ? tr("Show in Finder") : tr("Show in File Manager");
+}
+
+QString StorageFolderRow::showButtonAccessibleName(const QString &title, DesktopPlatform platform)
+{
+    return platform == DesktopPlatform::macOS ? tr("Show %1 folder in Finder").arg(title)
+                                              : tr("Show %1 folder in the file manager").arg(title);
 }
 
 void StorageFolderRow::reveal()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopPlatform.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -11,9 +13,9 @@ class QPushButton;
 class QTextEdit;
 
 // One storage folder on the "Project Data" page: its name and what it holds, a "Show in Finder" button
-// that reveals the folder in the file manager, and the folder's full path as plain, selectable text.
-// A folder that does not exist yet is never created from here: the button shows the "Folder not created
-// yet" alert with the row's creation description instead.
+// ("Show in File Manager" outside macOS) that reveals the folder in the file manager, and the folder's full
+// path as plain, selectable text. A folder that does not exist yet is never created from here: the button
+// shows the "Folder not created yet" alert with the row's creation description instead.
 class StorageFolderRow : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,11 @@ public:
     void reveal();
 
     static QString missingFolderTitle();
+    // The reveal button's label, and its accessible name for the folder called `title`, as `platform`
+    // names its file manager.
+    static QString showButtonText(DesktopPlatform platform = nativeDesktopPlatform());
+    static QString showButtonAccessibleName(const QString &title,
+                                            DesktopPlatform platform = nativeDesktopPlatform());
     // Shows the item in the file manager: selected in Finder on macOS; elsewhere the folder is opened (an
     // item that is not a folder: its containing folder).
     static void revealInFileManager(const QString &path);
