@@ -126,8 +126,8 @@ std::unique_ptr<AppUpdateStore> AppUpdateStore::createForApplication(std::shared
         std::make_shared<AppUpdateService>(AppUpdateService::forApplication(websiteOrigin)),
         std::move(defaults), [] { return QDateTime::currentDateTimeUtc(); },
         ApplicationVersion::currentVersion(), ApplicationVersion::currentBuild(),
-        ApplicationVersion::installedSystemVersion(), async::sleepFor, AppRelease::websiteHost(websiteOrigin),
-        ReleaseFeed::native());
+        ApplicationVersion::installedSystemVersion(), async::sleepCountingSuspendFor,
+        AppRelease::websiteHost(websiteOrigin), ReleaseFeed::native());
 }
 
 void AppUpdateStore::restoreSnapshot()

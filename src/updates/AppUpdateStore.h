@@ -55,7 +55,8 @@ public:
     ~AppUpdateStore() override;
 
     // The store the application uses: AppUpdateService::forApplication(websiteOrigin), the system
-    // clock, the compiled-in version and build, the installed system version and async::sleepFor.
+    // clock, the compiled-in version and build, the installed system version and
+    // async::sleepCountingSuspendFor (the daily check is due by the calendar, also after the computer slept).
     static std::unique_ptr<AppUpdateStore> createForApplication(std::shared_ptr<KeyValueStore> defaults,
                                                                 const QUrl &websiteOrigin);
 

@@ -1,15 +1,19 @@
 #include "async/BoundTask.h"
 #include "async/Failure.h"
-#include "network/TransportError.h"
 #include "async/OneShotSignal.h"
 #include "async/SerialExecutor.h"
 #include "async/Sleep.h"
+#include "network/TransportError.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
+#include <filesystem>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -25,10 +29,13 @@ struct Outcome {
 };
 
 QCoro::Task<void> sleepAndRecord(std::chrono::milliseconds duration, std::stop_token token,
-                                 std::shared_ptr<Outcome> outcome)
+                                 std::shared_ptr<Outcome> outcome, bool countingSuspend = false)
 {
     try {
-        co_await async::sleepFor(duration, token);
+        if (countingSuspend)
+            co_await async::sleepCountingSuspendFor(duration, token);
+        else
+            co_await async::sleepFor(duration, token);
     } catch (const CancellationError &) {
         outcome->cancelled = true;
     }
@@ -41,6 +48,32 @@ QCoro::Task<void> waitAndRecord(async::OneShotSignal signal, std::stop_token tok
     co_await signal.wait(token);
     outcome->cancelled = token.stop_requested();
     outcome->finished = true;
+}
+
+// The timers of this process that run on the clock counting suspended time (CLOCK_BOOTTIME, clock id 7)
+// and have more than `atLeast` seconds left, read from the kernel's description of each timer descriptor.
+int bootClockTimers(qint64 atLeast)
+{
+    int found = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(descriptors.filePath(name).toStdString(), error);
+        if (error || target.string() != "anon_inode:[timerfd]")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + name);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(info.readAll());
+        const QRegularExpression clock(QStringLiteral("clockid:\\s*(\\d+)"));
+        const QRegularExpression value(QStringLiteral("it_value:\\s*\\((\\d+),"));
+        const auto clockMatch = clock.match(text);
+        const auto valueMatch = value.match(text);
+        if (clockMatch.hasMatch() && clockMatch.captured(1) == QLatin1String("7") && valueMatch.hasMatch() &&
+            valueMatch.captured(1).toLongLong() > atLeast)
+            ++found;
+    }
+    return found;
 }
 
 // Counts live instances, to show that a cancelled wait frees what it captured.
@@ -56,9 +89,12 @@ struct Tracked {
 class TestAsyncPrimitives : public QObject {
     Q_OBJECT
 private slots:
+    void sleepFinishesAfterItsDuration_data();
     void sleepFinishesAfterItsDuration();
     void sleepWakesOnStop_data();
     void sleepWakesOnStop();
+    void sleepCountsSuspendedTimeOnlyWhereAsked_data();
+    void sleepCountsSuspendedTimeOnlyWhereAsked();
     void oneShotSignalWakesEveryWaiter();
     void oneShotSignalWaiterWakesOnStopAndLeavesNothing();
     void oneShotSignalFiredBeforeWaitReturnsAtOnce();
@@ -72,13 +108,21 @@ private slots:
     void cancellationClassifier();
 };
 
+void TestAsyncPrimitives::sleepFinishesAfterItsDuration_data()
+{
+    QTest::addColumn<bool>("countingSuspend");
+    QTest::newRow("monotonic clock") << false;
+    QTest::newRow("clock counting suspended time") << true;
+}
+
 void TestAsyncPrimitives::sleepFinishesAfterItsDuration()
 {
+    QFETCH(bool, countingSuspend);
     auto outcome = std::make_shared<Outcome>();
     std::stop_source source;
     QElapsedTimer timer;
     timer.start();
-    sleepAndRecord(30ms, source.get_token(), outcome);
+    sleepAndRecord(30ms, source.get_token(), outcome, countingSuspend);
     QVERIFY(!outcome->finished);
     QTRY_VERIFY(outcome->finished);
     QVERIFY(!outcome->cancelled);
@@ -88,16 +132,20 @@ void TestAsyncPrimitives::sleepFinishesAfterItsDuration()
 void TestAsyncPrimitives::sleepWakesOnStop_data()
 {
     QTest::addColumn<bool>("stopFromOtherThread");
-    QTest::newRow("stop on the main thread") << false;
-    QTest::newRow("stop from another thread") << true;
+    QTest::addColumn<bool>("countingSuspend");
+    QTest::newRow("stop on the main thread") << false << false;
+    QTest::newRow("stop from another thread") << true << false;
+    QTest::newRow("counting suspended time, stop on the main thread") << false << true;
+    QTest::newRow("counting suspended time, stop from another thread") << true << true;
 }
 
 void TestAsyncPrimitives::sleepWakesOnStop()
 {
     QFETCH(bool, stopFromOtherThread);
+    QFETCH(bool, countingSuspend);
     auto outcome = std::make_shared<Outcome>();
     std::stop_source source;
-    sleepAndRecord(std::chrono::hours(24), source.get_token(), outcome);
+    sleepAndRecord(std::chrono::hours(24), source.get_token(), outcome, countingSuspend);
     QCoreApplication::processEvents();
     QVERIFY(!outcome->finished);
     if (stopFromOtherThread) {
@@ -114,9 +162,41 @@ void TestAsyncPrimitives::sleepWakesOnStop()
 
     // A sleep on a token that is already stopped fails at once.
     auto second = std::make_shared<Outcome>();
-    sleepAndRecord(1ms, source.get_token(), second);
+    sleepAndRecord(1ms, source.get_token(), second, countingSuspend);
     QVERIFY(second->finished);
     QVERIFY(second->cancelled);
+}
+
+// A day's wait of the suspend-counting sleep is a kernel timer on CLOCK_BOOTTIME (which keeps counting
+// while the computer is suspended, where the monotonic clock of QTimer stops), and the timer is gone once
+// the wait ends; the plain sleep arms none.
+void TestAsyncPrimitives::sleepCountsSuspendedTimeOnlyWhereAsked_data()
+{
+    QTest::addColumn<bool>("countingSuspend");
+    QTest::newRow("sleepFor") << false;
+    QTest::newRow("sleepCountingSuspendFor") << true;
+}
+
+void TestAsyncPrimitives::sleepCountsSuspendedTimeOnlyWhereAsked()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("The kernel's timer descriptions are read from /proc on Linux.");
+#else
+    QFETCH(bool, countingSuspend);
+    const qint64 almostADay = 24 * 3600 - 60;
+    QCOMPARE(bootClockTimers(almostADay), 0);
+    auto outcome = std::make_shared<Outcome>();
+    std::stop_source source;
+    sleepAndRecord(std::chrono::hours(24), source.get_token(), outcome, countingSuspend);
+    QCoreApplication::processEvents();
+    QVERIFY(!outcome->finished);
+    QCOMPARE(bootClockTimers(almostADay), countingSuspend ? 1 : 0);
+
+    source.request_stop();
+    QTRY_VERIFY(outcome->finished);
+    QVERIFY(outcome->cancelled);
+    QCOMPARE(bootClockTimers(0), 0);
+#endif
 }
 
 void TestAsyncPrimitives::oneShotSignalWakesEveryWaiter()

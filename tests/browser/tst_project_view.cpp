@@ -12,9 +12,11 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using BrowserTest::makeProject;
 
@@ -67,6 +69,8 @@ private slots:
     void withoutAVideoCacheNothingIsPrepared();
     void sameDemoAfterAnUpdateIsNotPreparedAgain();
     void focusReturnsToWatchDemoWhenTheOverlayCloses();
+    void refreshKeepsFocus_data();
+    void refreshKeepsFocus();
     void rowAndSyncStatus_data();
     void rowAndSyncStatus();
     void snapshots_data();
@@ -349,6 +353,80 @@ void TestProjectView::focusReturnsToWatchDemoWhenTheOverlayCloses()
     view.openProjectButton()->setFocus();
     view.setDemoPresented(false);
     QCOMPARE(QApplication::focusWidget(), view.openProjectButton());
+}
+
+// A refresh that changes the shown project rebuilds the pane; focus stays on the control of the same name
+// when the new version still has it, moves into the content when it does not, and is left alone when it was
+// outside the pane.
+void TestProjectView::refreshKeepsFocus_data()
+{
+    QTest::addColumn<QString>("focusedBefore"); // empty: the field outside the pane
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("focusedAfter"); // empty: the field outside the pane
+
+    QTest::newRow("Watch Demo, new summary") << "watchDemoButton"
+                                             << "summary"
+                                             << "watchDemoButton";
+    QTest::newRow("Open Project, new summary") << "openProjectButton"
+                                               << "summary"
+                                               << "openProjectButton";
+    QTest::newRow("selected summary, new summary") << "projectSummary"
+                                                   << "summary"
+                                                   << "projectSummary";
+    QTest::newRow("Open Project, demo gone") << "openProjectButton"
+                                             << "no demo"
+                                             << "openProjectButton";
+    QTest::newRow("Watch Demo, demo gone: into the content") << "watchDemoButton"
+                                                             << "no demo"
+                                                             << "openProjectButton";
+    QTest::newRow("outside the pane") << ""
+                                      << "summary"
+                                      << "";
+}
+
+void TestProjectView::refreshKeepsFocus()
+{
+    QFETCH(QString, focusedBefore);
+    QFETCH(QString, change);
+    QFETCH(QString, focusedAfter);
+
+    FakeVideoCache cache;
+    QWidget window;
+    auto *outside = new QLineEdit(&window);
+    outside->setObjectName(QStringLiteral("outsideField"));
+    Project project = demoProject();
+    auto *view = new ProjectView(project, false, {}, BrowserTest::services(&cache), &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(outside);
+    layout->addWidget(view);
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QWidget *before =
+        focusedBefore.isEmpty() ? static_cast<QWidget *>(outside) : view->findChild<QWidget *>(focusedBefore);
+    QVERIFY(before);
+    before->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), before);
+
+    if (change == QLatin1String("summary"))
+        project.summary = QStringLiteral("A new summary from the server.");
+    else
+        project.projectType = QStringLiteral("work"); // a work project has no demo
+    view->setProject(project);
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("projectSummary"))->text(), project.summary);
+    QCOMPARE(view->demoButton() != nullptr, change == QLatin1String("summary"));
+
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (focusedAfter.isEmpty()) {
+        QCOMPARE(focus, outside);
+    } else {
+        QCOMPARE(focus->objectName(), focusedAfter);
+        QVERIFY(view->isAncestorOf(focus));
+        QVERIFY(focus->isVisible());
+    }
 }
 
 void TestProjectView::rowAndSyncStatus_data()

@@ -17,6 +17,7 @@
 #include "widgets/ContentUnavailableView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -127,6 +129,8 @@ private slots:
     void selectionChangeClosesTheDemo();
     void withoutAVideoCacheNoDemoIsPresented();
     void keyboardSelectsAndOpensTheDetail();
+    void firstDownArrowSelectsTheFirstProject_data();
+    void firstDownArrowSelectsTheFirstProject();
     void dataIsShownAsPlainText();
     void interactiveChildrenAreNamed();
     void searchClearButtonIsNamedAndClears();
@@ -467,6 +471,21 @@ void TestProjectsBrowser::contactPanelOpensAndEscapeClosesIt()
     QVERIFY(contact && contact->isVisible());
     QVERIFY(!f.browser->findChild<QWidget *>(QStringLiteral("browserContent"))->isEnabled());
     QVERIFY(contact->isAncestorOf(QApplication::focusWidget()));
+    // Assistive technologies reach only the panel: the browser beneath is out of their tree, as it is
+    // beneath a demo.
+    QList<QPointer<QWidget>> beneath;
+    for (QWidget *child : f.browser->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isAncestorOf(contact) && !child->isWindow())
+            beneath.append(child);
+    }
+    QVERIFY(!beneath.isEmpty());
+    for (QWidget *widget : std::as_const(beneath)) {
+        QVERIFY2(isHiddenFromAccessibility(widget), qPrintable(widget->objectName()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget)->childCount(), 0);
+    }
+    QVERIFY(!isHiddenFromAccessibility(contact));
+    QAccessibleInterface *panelElement = QAccessible::queryAccessibleInterface(contact);
+    QVERIFY(!panelElement->state().invisible);
 
     // The links open the website and leave the panel open.
     UrlSink sink;
@@ -486,6 +505,11 @@ void TestProjectsBrowser::contactPanelOpensAndEscapeClosesIt()
     QVERIFY(f.browser->actions());
     QTRY_VERIFY(!f.browser->findChild<ContactView *>());
     QVERIFY(f.browser->findChild<QWidget *>(QStringLiteral("browserContent"))->isEnabled());
+    for (const QPointer<QWidget> &widget : std::as_const(beneath)) {
+        QVERIFY(widget);
+        QVERIFY2(!isHiddenFromAccessibility(widget), qPrintable(widget->objectName()));
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(f.list())->childCount() > 0);
     // Focus goes back where it was, not to "Watch Demo".
     QCOMPARE(QApplication::focusWidget(), f.list());
     QVERIFY(QApplication::focusWidget() != watch);
@@ -578,6 +602,36 @@ void TestProjectsBrowser::keyboardSelectsAndOpensTheDetail()
     QCOMPARE(f.browser->selectedProject()->name, QStringLiteral("Orbit Notes App"));
     QTest::keyClick(f.list(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), f.browser->projectView()->demoButton());
+}
+
+// The first Down arrow in a freshly shown list selects the first project, however the list got focus.
+void TestProjectsBrowser::firstDownArrowSelectsTheFirstProject_data()
+{
+    QTest::addColumn<bool>("fromSearchField");
+    QTest::newRow("Tab into the list") << false;
+    QTest::newRow("Down from the search field") << true;
+}
+
+void TestProjectsBrowser::firstDownArrowSelectsTheFirstProject()
+{
+    QFETCH(bool, fromSearchField);
+    BrowserFixture f;
+    QVERIFY(f.show());
+    if (fromSearchField) {
+        f.searchField()->setFocus();
+        QTest::keyClick(f.searchField(), Qt::Key_Down);
+    } else {
+        f.list()->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget(), f.list());
+    QVERIFY(!f.browser->selectedProject());
+
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    // First in display order: Kest Beacon (in progress, before Orbit Notes App).
+    QVERIFY(f.browser->selectedProject());
+    QCOMPARE(f.browser->selectedProject()->name, QStringLiteral("Kest Beacon"));
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QCOMPARE(f.browser->selectedProject()->name, QStringLiteral("Orbit Notes App"));
 }
 
 void TestProjectsBrowser::dataIsShownAsPlainText()

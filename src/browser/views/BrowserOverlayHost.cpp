@@ -1,6 +1,7 @@
 #include "browser/views/BrowserOverlayHost.h"
 
 #include "style/Theme.h"
+#include "widgets/AccessibleHeading.h"
 #include "widgets/RoundedCard.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,14 @@ void BrowserOverlayHost::presentSheet(QWidget *panel)
     m_focusBeforeSheet = QApplication::focusWidget();
     auto *sheet = new SheetLayer(panel, m_host);
     m_sheet = sheet;
+    // Assistive technologies reach only the panel: everything else the host holds goes out of their tree.
+    for (QObject *child : m_host->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == sheet || widget->isWindow() || isHiddenFromAccessibility(widget))
+            continue;
+        setHiddenFromAccessibility(widget, true);
+        m_hiddenBeneathSheet.append(widget);
+    }
     sheet->relayout();
     sheet->show();
     sheet->raise();
@@ -89,6 +100,7 @@ void BrowserOverlayHost::dismissSheet()
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
+    restoreBeneathSheet();
     if (m_focusBeforeSheet && m_focusBeforeSheet->isEnabled() && m_focusBeforeSheet->isVisible())
         m_focusBeforeSheet->setFocus(Qt::OtherFocusReason);
     m_focusBeforeSheet = nullptr;
@@ -115,6 +127,15 @@ void BrowserOverlayHost::clear()
 {
     delete m_overlay;
     delete m_sheet;
+    restoreBeneathSheet();
+}
+
+void BrowserOverlayHost::restoreBeneathSheet()
+{
+    for (const QPointer<QWidget> &widget : std::exchange(m_hiddenBeneathSheet, {})) {
+        if (widget)
+            setHiddenFromAccessibility(widget, false);
+    }
 }
 
 void BrowserOverlayHost::relayout()

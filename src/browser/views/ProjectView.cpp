@@ -201,11 +201,24 @@ void ProjectView::build()
     }
 
     const int scroll = m_content ? m_scrollArea->verticalScrollBar()->value() : 0;
+    // A rebuild (the project changed under a refresh) replaces every control; focus inside the old
+    // content moves to the control of the same name in the new one, or to the content when that
+    // control is gone, so a keyboard or screen-reader user stays where they were.
+    const QWidget *focused = window()->focusWidget();
+    const bool hadFocus = focused && m_content && m_content->isAncestorOf(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
     if (QWidget *old = m_scrollArea->takeWidget())
         old->deleteLater();
     m_scrollArea->setWidget(content);
     m_content = content;
     m_scrollArea->verticalScrollBar()->setValue(scroll);
+    if (hadFocus) {
+        QWidget *same = focusedName.isEmpty() ? nullptr : content->findChild<QWidget *>(focusedName);
+        if (same && same->focusPolicy() != Qt::NoFocus)
+            same->setFocus(Qt::OtherFocusReason);
+        else
+            focusContent();
+    }
 }
 
 void ProjectView::setProject(const Project &project)

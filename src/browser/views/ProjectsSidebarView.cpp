@@ -70,6 +70,13 @@ protected:
             onReturn();
             return;
         }
+        // With nothing selected, the first Down arrow selects the first row. Qt makes the first row current
+        // (unselected) when the list takes focus and would move on to the second.
+        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && model() &&
+            model()->rowCount(rootIndex()) > 0 && !selectionModel()->hasSelection()) {
+            setCurrentIndex(model()->index(0, 0, rootIndex()));
+            return;
+        }
         QListView::keyPressEvent(event);
     }
 };
