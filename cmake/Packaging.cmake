@@ -1,8 +1,10 @@
 # CPack: a Debian package and a tarball on Linux, a disk image on macOS.
 #   cmake --build <build> && (cd <build> && cpack)
 # The Debian package depends on the shared libraries the executable links (found by dpkg-shlibdeps) and
-# on what Qt loads at run time: the GStreamer plugins that play the MP4 demos. Qt's platform, TLS and SVG
-# plugins come with libqt6gui6, libqt6network6 and libqt6svg6, which the executable links anyway.
+# on what Qt loads at run time: the GStreamer plugins that play the MP4 demos and Qt's Wayland platform
+# plugin (qt6-wayland), so that the application runs natively in a Wayland session (the default of GNOME
+# and KDE Plasma) instead of through XWayland. Qt's X11 platform, TLS and SVG plugins come with
+# libqt6gui6, libqt6network6 and libqt6svg6, which the executable links anyway.
 # scripts/test-package.sh builds both and checks them.
 
 set(CPACK_PACKAGE_NAME duvazuda)
@@ -31,8 +33,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-wayland, qt6-gtk-platformtheme, qt6-translations-l10n")
+      "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, qt6-wayland")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-gtk-platformtheme, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 endif()
 

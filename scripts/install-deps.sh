@@ -6,7 +6,7 @@ set -euo pipefail
 debian_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
-  qt6-qpa-plugins qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev libicu-dev
+  qt6-qpa-plugins qt6-wayland qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev libicu-dev
   qt6-base-private-dev
   gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core locales

@@ -8,7 +8,7 @@
 # Usage: scripts/test-package.sh [--no-install] [--no-fresh-debian]   (Debian only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" appstream
 
 install_package=1
 fresh_debian=1
@@ -110,6 +110,41 @@ for line in "Name=Velmora’s Duvazuda" "Icon=$app_id" "Exec=duvazuda" "Type=App
   grep -qxF "$line" "$entry" && pass "desktop entry: $line" || fail "desktop entry lacks $line"
 done
 grep -qE '^Categories=.+;$' "$entry" && pass "desktop entry: categories" || fail "desktop entry lacks categories"
+
+# The software centres' metadata (AppStream): valid without the network, for the desktop entry the
+# package installs, with the project's version, a release date and the Wayland platform plugin among the
+# dependencies.
+metainfo="$work/root/usr/share/metainfo/$app_id.metainfo.xml"
+if [[ -f "$metainfo" ]]; then
+  pass "package holds /usr/share/metainfo/$app_id.metainfo.xml"
+  # The identifier is the application's own (its settings, caches and desktop entry are named by it); that
+  # its first part is not a domain is noted, not failed.
+  appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" >"$work/appstream.log" 2>&1 &&
+    pass "the AppStream metadata validates" || { fail "the AppStream metadata does not validate:"; cat "$work/appstream.log" >&2; }
+  meta_value() { sed -n "s:.*<$1[^>]*>\(.*\)</$1>.*:\1:p" "$metainfo" | head -1; }
+  [[ "$(meta_value id)" == "$app_id" ]] && pass "metainfo: id $app_id" || fail "metainfo: id is $(meta_value id)"
+  launchable="$(meta_value launchable)"
+  [[ "$launchable" == "$app_id.desktop" && -f "$work/root/usr/share/applications/$launchable" ]] &&
+    pass "metainfo: launches the installed $launchable" || fail "metainfo: launchable is $launchable"
+  [[ "$(meta_value name)" == "$(sed -n 's/^Name=//p' "$entry")" ]] && pass "metainfo: name as the desktop entry" ||
+    fail "metainfo: name $(meta_value name) differs from the desktop entry's"
+  [[ "$(meta_value icon)" == "$(sed -n 's/^Icon=//p' "$entry")" ]] && pass "metainfo: icon as the desktop entry" ||
+    fail "metainfo: icon $(meta_value icon) differs from the desktop entry's"
+  for category in $(sed -n 's/^Categories=//p' "$entry" | tr ';' ' '); do
+    grep -qF "<category>$category</category>" "$metainfo" && pass "metainfo: category $category" ||
+      fail "metainfo lacks the desktop entry's category $category"
+  done
+  release="$(grep -o '<release [^>]*>' "$metainfo")"
+  grep -qE "version=\"$version\"" <<<"$release" && grep -qE 'date="[0-9]{4}-[0-9]{2}-[0-9]{2}"' <<<"$release" &&
+    pass "metainfo: release $version with its date" || fail "metainfo: release is $release"
+  grep -q '<content_rating type="oars-1.1"' "$metainfo" && pass "metainfo: content rating" ||
+    fail "metainfo lacks the content rating"
+  grep -qE '<image[^>]*>https://[^<]+</image>' "$metainfo" && pass "metainfo: screenshot" || fail "metainfo lacks a screenshot"
+else
+  fail "package lacks /usr/share/metainfo/$app_id.metainfo.xml"
+fi
+grep -qxF qt6-wayland <<<"$depend_names" && pass "depends on qt6-wayland (the Wayland platform plugin)" ||
+  fail "no dependency on qt6-wayland"
 
 # The macOS bundle's information list (made on every platform) carries the identifier, version and build.
 plist="$build/macos/Info.plist"

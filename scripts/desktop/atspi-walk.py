@@ -2,8 +2,10 @@
 """Walks the accessibility tree of a running Velmora's Duvazuda over AT-SPI and reports, per window, the
 headings and every interactive element without a name (only elements that are showing count).
 
-Usage: atspi-walk.py [application name, default "VelmoraProjectsApplication"]
-Exit status 1 when an interactive element has no name.
+Usage: atspi-walk.py [--forbid WORD,WORD...] [application name, default "VelmoraProjectsApplication"]
+With --forbid, every showing element's name, description and text is searched for the words (case
+matters: "Mac" is a word of a macOS text, "machine" is not) and each hit is reported.
+Exit status 1 when an interactive element has no name or a forbidden word is found.
 """
 import sys
 
@@ -26,6 +28,19 @@ def showing(node):
         return False
 
 
+FORBIDDEN = []
+
+
+def texts_of(node):
+    texts = [node.name or "", node.description or ""]
+    try:
+        text = node.queryText()
+        texts.append(text.getText(0, text.characterCount) or "")
+    except Exception:
+        pass
+    return texts
+
+
 def walk(node, depth, report, path):
     try:
         role = node.getRole()
@@ -36,6 +51,10 @@ def walk(node, depth, report, path):
     if not showing(node):
         return
     label = f"{node.getRoleName()} '{name}'"
+    for text in texts_of(node):
+        for word in FORBIDDEN:
+            if word in text:
+                report["forbidden"].append(f"{word!r} in {node.getRoleName()}: {text!r}")
     if role == pyatspi.ROLE_HEADING:
         report["headings"].append(" > ".join(path + [label]))
     if role in INTERACTIVE and not name.strip():
@@ -59,7 +78,11 @@ def walk(node, depth, report, path):
 
 
 def main():
-    wanted = sys.argv[1] if len(sys.argv) > 1 else "VelmoraProjectsApplication"
+    arguments = sys.argv[1:]
+    if len(arguments) >= 2 and arguments[0] == "--forbid":
+        FORBIDDEN.extend(word for word in arguments[1].split(",") if word)
+        arguments = arguments[2:]
+    wanted = arguments[0] if arguments else "VelmoraProjectsApplication"
     desktop = pyatspi.Registry.getDesktop(0)
     apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
     app = next((a for a in apps if a is not None and wanted.lower() in (a.name or "").lower()), None)
@@ -71,7 +94,7 @@ def main():
         window = app.getChildAtIndex(i)
         if window is None or not showing(window):
             continue
-        report = {"headings": [], "unnamed": [], "modal": [], "interactive": 0}
+        report = {"headings": [], "unnamed": [], "modal": [], "interactive": 0, "forbidden": []}
         walk(window, 0, report, [])
         print(f"== window '{window.name}' ({window.getRoleName()}): {report['interactive']} interactive elements")
         for heading in report["headings"]:
@@ -81,6 +104,11 @@ def main():
         for unnamed in report["unnamed"]:
             print(f"   NO NAME: {unnamed}")
             failed = True
+        for hit in report["forbidden"]:
+            print(f"   FORBIDDEN: {hit}")
+            failed = True
+        if FORBIDDEN and not report["forbidden"]:
+            print(f"   none of {', '.join(FORBIDDEN)} in any name, description or text")
     return 1 if failed else 0
 
 
