@@ -112,29 +112,25 @@ QCoro::Task<void> sleepCountingSuspendFor(std::chrono::milliseconds duration, st
 QCoro::Task<void> sleepCountingSuspendFor(std::chrono::milliseconds duration, std::stop_token token)
 {
     throwIfStopped(token);
-#if defined(DISPATCH_MONOTONICTIME_NOW)
-    if (__builtin_available(macOS 13.0, *)) {
-        // DISPATCH_MONOTONICTIME_NOW is the continuous clock (mach_continuous_time): it keeps counting while
-        // the Mac sleeps. The wake function may outlive the wait (it is then a no-op); it is freed when the
-        // block runs.
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::max(duration, std::chrono::milliseconds(0)));
-        Suspend suspend(token, [nanoseconds](Suspend::Wake wake) {
-            auto *context = new Suspend::Wake(std::move(wake));
-            dispatch_after_f(dispatch_time(DISPATCH_MONOTONICTIME_NOW, int64_t(nanoseconds.count())),
-                             dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), context, [](void *pointer) {
-                                 auto *waking = static_cast<Suspend::Wake *>(pointer);
-                                 (*waking)();
-                                 delete waking;
-                             });
-            return std::shared_ptr<void>();
-        });
-        co_await suspend;
-        throwIfStopped(token);
-        co_return;
-    }
-#endif
-    co_await sleepFor(duration, token);
+    // libdispatch reads a base time with the top bit set as a time on the continuous clock
+    // (mach_continuous_time, which keeps counting while the Mac sleeps); its headers call that base
+    // DISPATCH_MONOTONICTIME_NOW, which not every SDK makes public.
+    constexpr dispatch_time_t continuousNow = dispatch_time_t(1ull << 63);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(duration, std::chrono::milliseconds(0)));
+    Suspend suspend(token, [nanoseconds](Suspend::Wake wake) {
+        // The wake function may outlive the wait (it is then a no-op); the block frees it when it runs.
+        auto *context = new Suspend::Wake(std::move(wake));
+        dispatch_after_f(dispatch_time(continuousNow, int64_t(nanoseconds.count())),
+                         dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), context, [](void *pointer) {
+                             auto *waking = static_cast<Suspend::Wake *>(pointer);
+                             (*waking)();
+                             delete waking;
+                         });
+        return std::shared_ptr<void>();
+    });
+    co_await suspend;
+    throwIfStopped(token);
 }
 
 #else
