@@ -49,6 +49,11 @@ const FaultSwitch faultSwitches[] = {
      "for. <mode> gzip: the whole compressed stream with its length (combine with --truncate to cut it "
      "short); gzip-truncated: only the first half of the compressed stream, announced with that length, "
      "so the stream itself ends early."},
+    {"framing", "path=mode",
+     "Frame the body of <path> against the rules: none sends no Content-Length and ends the body by "
+     "closing the connection (combine with --truncate to close early); letter sends the length with an "
+     "\"x\" after it; conflicting sends two Content-Length fields, the body's length and twice that; "
+     "repeated sends the body's length twice."},
     {"gzip-bomb", "path=bytes",
      "Answer <path> (status 200) with a small gzip stream that unpacks to <bytes> zero bytes, with "
      "\"Content-Encoding: gzip\" and the compressed length."},
@@ -258,6 +263,17 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
                     fault.encoding = PathFault::Encoding::gzip;
                 else if (argument == QLatin1String("gzip-truncated"))
                     fault.encoding = PathFault::Encoding::gzipTruncated;
+                else
+                    return badValue();
+            } else if (name == QLatin1String("framing")) {
+                if (argument == QLatin1String("none"))
+                    fault.framing = PathFault::Framing::none;
+                else if (argument == QLatin1String("letter"))
+                    fault.framing = PathFault::Framing::lengthWithLetter;
+                else if (argument == QLatin1String("conflicting"))
+                    fault.framing = PathFault::Framing::conflictingLengths;
+                else if (argument == QLatin1String("repeated"))
+                    fault.framing = PathFault::Framing::repeatedLength;
                 else
                     return badValue();
             } else if (name == QLatin1String("gzip-bomb")) {

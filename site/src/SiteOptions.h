@@ -23,6 +23,8 @@ struct PathFault {
     enum class Encoding { gzip, gzipTruncated };
     std::optional<Encoding> encoding;    // body sent gzip-compressed
     std::optional<qint64> gzipBombBytes; // body: gzip of this many zero bytes
+    enum class Framing { none, lengthWithLetter, conflictingLengths, repeatedLength };
+    std::optional<Framing> framing; // the body's length announced against the rules, or not at all
 };
 
 struct SiteOptions {

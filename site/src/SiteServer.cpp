@@ -486,6 +486,10 @@ void SiteServer::applyFault(const PathFault &fault, Answer &answer)
         answer.chunked = false;
         answer.extraHeaders.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     }
+    if (fault.framing) {
+        answer.framing = fault.framing;
+        answer.chunked = false;
+    }
     if (fault.dripMs)
         answer.dripMs = *fault.dripMs;
     if (fault.truncateTo)
@@ -513,10 +517,18 @@ void SiteServer::deliver(QPointer<QTcpSocket> socket, bool head, Answer answer, 
         if (!answer.mediaType.isEmpty())
             headText += "Content-Type: " + answer.mediaType + "\r\n";
         if (!bodyless) {
+            const QByteArray length = "Content-Length: " + QByteArray::number(fullBytes) + "\r\n";
+            using Framing = PathFault::Framing;
             if (answer.chunked)
                 headText += "Transfer-Encoding: chunked\r\n";
-            else
-                headText += "Content-Length: " + QByteArray::number(fullBytes) + "\r\n";
+            else if (!answer.framing)
+                headText += length;
+            else if (*answer.framing == Framing::lengthWithLetter)
+                headText += "Content-Length: " + QByteArray::number(fullBytes) + "x\r\n";
+            else if (*answer.framing == Framing::conflictingLengths)
+                headText += length + "Content-Length: " + QByteArray::number(2 * fullBytes) + "\r\n";
+            else if (*answer.framing == Framing::repeatedLength)
+                headText += length + length;
         }
         for (const auto &[name, value] : answer.extraHeaders)
             headText += name + ": " + value + "\r\n";

@@ -48,6 +48,8 @@ private slots:
     void redirect();
     void dripSendsOneByteAtATime();
     void compressedBodies();
+    void brokenFraming_data();
+    void brokenFraming();
     void helpNamesEverySwitch();
 
 private:
@@ -437,6 +439,50 @@ void SiteFaultsTest::compressedBodies()
     QVERIFY(packed.body.size() < bomb / 100);
 }
 
+void SiteFaultsTest::brokenFraming_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("fields"); // the framing fields of the head, in order
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("none, cut") << "none" << QByteArray() << qint64(1500);
+    QTest::newRow("letter") << "letter" << QByteArray("Content-Length: 4000x\r\n") << qint64(4000);
+    QTest::newRow("conflicting") << "conflicting"
+                                 << QByteArray("Content-Length: 4000\r\nContent-Length: 8000\r\n")
+                                 << qint64(4000);
+    QTest::newRow("repeated") << "repeated" << QByteArray("Content-Length: 4000\r\nContent-Length: 4000\r\n")
+                              << qint64(4000);
+}
+
+void SiteFaultsTest::brokenFraming()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, fields);
+    QFETCH(qint64, sent);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString bodyPath = folder.filePath(QStringLiteral("body.bin"));
+    QFile body(bodyPath);
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write(QByteArray(4000, 'f'));
+    body.close();
+    QStringList switches{"--body", "/f=" + bodyPath, "--framing", "/f=" + mode};
+    if (sent < 4000)
+        switches += {"--truncate", "/f=" + QString::number(sent)};
+    LoopbackSite site(switches);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+    const RawAnswer raw =
+        rawExchange(port, "GET /f HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(raw.status, 200);
+    QByteArray framing;
+    for (const QByteArray &line : raw.head.split('\n')) {
+        if (line.startsWith("Content-Length:") || line.startsWith("Transfer-Encoding:"))
+            framing += line + '\n';
+    }
+    QCOMPARE(framing, fields);
+    QCOMPARE(raw.body, QByteArray(sent, 'f'));
+}
+
 void SiteFaultsTest::helpNamesEverySwitch()
 {
     QProcess process;
@@ -446,7 +492,7 @@ void SiteFaultsTest::helpNamesEverySwitch()
     const QByteArray help = process.readAllStandardOutput();
     for (const char *name : {"--status", "--retry-after", "--delay", "--truncate", "--oversize",
                              "--oversize-chunked", "--media-type", "--body", "--redirect", "--drip",
-                             "--content-encoding", "--gzip-bomb", "413", "421"})
+                             "--content-encoding", "--gzip-bomb", "--framing", "413", "421"})
         QVERIFY2(help.contains(name), name);
 }
 
