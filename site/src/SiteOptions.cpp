@@ -129,7 +129,13 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
         QStringLiteral(
             "Close a connection that has not sent a complete request within <ms> (default 10000)."),
         QStringLiteral("ms"), QStringLiteral("10000"));
-    parser.addOptions({content, address, apiPort, sitePort, rateLimit, log, quiet, idleTimeout});
+    const QCommandLineOption answerTimeout(
+        QStringLiteral("answer-timeout"),
+        QStringLiteral("Close a connection whose answer has not been sent in full within <ms> (default "
+                       "10000; a body sent with --drip gets its dripping time on top)."),
+        QStringLiteral("ms"), QStringLiteral("10000"));
+    parser.addOptions(
+        {content, address, apiPort, sitePort, rateLimit, log, quiet, idleTimeout, answerTimeout});
 
     QList<QCommandLineOption> faultOptions;
     for (const auto &fault : faultSwitches) {
@@ -193,6 +199,11 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
     if (!idle || *idle == 0)
         return fail(QStringLiteral("--idle-timeout needs a positive number of milliseconds."));
     options.idleTimeoutMs = int(*idle);
+
+    const auto answer = parseCount(parser.value(answerTimeout), 3600 * 1000);
+    if (!answer || *answer == 0)
+        return fail(QStringLiteral("--answer-timeout needs a positive number of milliseconds."));
+    options.answerTimeoutMs = int(*answer);
 
     options.logFile = parser.value(log);
     options.logToStderr = !parser.isSet(quiet);

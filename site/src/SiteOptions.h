@@ -36,6 +36,7 @@ struct SiteOptions {
     QString logFile;
     bool logToStderr = true;
     int idleTimeoutMs = 10000;
+    int answerTimeoutMs = 10000; // a whole answer, dripped bodies get their drip time on top
     qint64 maxRequestBodyBytes = 64 * 1024;
     QHash<QString, PathFault> faults; // keyed by decoded request path, e.g. "/projects"
 };
