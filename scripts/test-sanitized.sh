@@ -22,7 +22,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 
 # ThreadSanitizer: its own folder, only the targets that start threads. Qt and the system libraries
 # are not instrumented, so the calls they make into the tool's interceptors are not checked
-# (ignore_noninstrumented_modules); see scripts/tsan.supp.
+# (ignore_noninstrumented_modules); see scripts/tsan.supp. The fault matrix starts the site with
+# QProcess from a process that has threads; the child only executes the site, so the tool's stop
+# for threads started after such a fork is turned off (die_after_fork=0).
 tsan_build="${DUVAZUDA_TSAN_BUILD_DIR:-$root/build-tsan}"
 tsan_tests=(tst_async_primitives tst_shared_operation tst_project_cache tst_project_view_model
   tst_velmora_backend_service tst_project_video_cache tst_font_configuration_warm_up tst_fault_matrix)
@@ -30,6 +32,6 @@ cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVAZUDA_W
   -DDUVAZUDA_TSAN=ON -DDUVAZUDA_BUILD_UI=OFF
 cmake --build "$tsan_build" --parallel "$jobs" --target duvazuda-site "${tsan_tests[@]}"
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$root/scripts/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -R "$tsan_pattern" --no-tests=error "$@"
