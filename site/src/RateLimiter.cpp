@@ -6,9 +6,25 @@ namespace {
 constexpr qint64 windowMs = 60 * 1000;
 }
 
-RateLimiter::RateLimiter(int requestsPerMinute) : m_limit(requestsPerMinute)
+RateLimiter::RateLimiter(int requestsPerMinute, std::function<qint64()> clock)
+    : m_limit(requestsPerMinute), m_clock(std::move(clock))
 {
-    m_clock.start();
+    m_elapsed.start();
+    if (!m_clock)
+        m_clock = [this] { return m_elapsed.elapsed(); };
+    m_lastSweep = m_clock();
+}
+
+void RateLimiter::forgetIdleClients(qint64 now)
+{
+    if (now - m_lastSweep < windowMs)
+        return;
+    m_lastSweep = now;
+    // The newest admission is the last one; a client whose newest has left the window is idle.
+    m_admitted.removeIf([now](const auto &entry) {
+        const std::deque<qint64> &times = entry.value();
+        return times.empty() || now - times.back() >= windowMs;
+    });
 }
 
 std::optional<int> RateLimiter::admit(const QString &client)
@@ -16,7 +32,8 @@ std::optional<int> RateLimiter::admit(const QString &client)
     if (m_limit <= 0)
         return std::nullopt;
 
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
+    forgetIdleClients(now);
     auto &times = m_admitted[client];
     while (!times.empty() && now - times.front() >= windowMs)
         times.pop_front();

@@ -49,6 +49,11 @@ const FaultSwitch faultSwitches[] = {
      "for. <mode> gzip: the whole compressed stream with its length (combine with --truncate to cut it "
      "short); gzip-truncated: only the first half of the compressed stream, announced with that length, "
      "so the stream itself ends early."},
+    {"framing", "path=mode",
+     "Frame the body of <path> against the rules: none sends no Content-Length and ends the body by "
+     "closing the connection (combine with --truncate to close early); letter sends the length with an "
+     "\"x\" after it; conflicting sends two Content-Length fields, the body's length and twice that; "
+     "repeated sends the body's length twice."},
     {"gzip-bomb", "path=bytes",
      "Answer <path> (status 200) with a small gzip stream that unpacks to <bytes> zero bytes, with "
      "\"Content-Encoding: gzip\" and the compressed length."},
@@ -124,7 +129,13 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
         QStringLiteral(
             "Close a connection that has not sent a complete request within <ms> (default 10000)."),
         QStringLiteral("ms"), QStringLiteral("10000"));
-    parser.addOptions({content, address, apiPort, sitePort, rateLimit, log, quiet, idleTimeout});
+    const QCommandLineOption answerTimeout(
+        QStringLiteral("answer-timeout"),
+        QStringLiteral("Close a connection whose answer has not been sent in full within <ms> (default "
+                       "10000; a body sent with --drip gets its dripping time on top)."),
+        QStringLiteral("ms"), QStringLiteral("10000"));
+    parser.addOptions(
+        {content, address, apiPort, sitePort, rateLimit, log, quiet, idleTimeout, answerTimeout});
 
     QList<QCommandLineOption> faultOptions;
     for (const auto &fault : faultSwitches) {
@@ -188,6 +199,11 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
     if (!idle || *idle == 0)
         return fail(QStringLiteral("--idle-timeout needs a positive number of milliseconds."));
     options.idleTimeoutMs = int(*idle);
+
+    const auto answer = parseCount(parser.value(answerTimeout), 3600 * 1000);
+    if (!answer || *answer == 0)
+        return fail(QStringLiteral("--answer-timeout needs a positive number of milliseconds."));
+    options.answerTimeoutMs = int(*answer);
 
     options.logFile = parser.value(log);
     options.logToStderr = !parser.isSet(quiet);
@@ -258,6 +274,17 @@ SiteOptionsParse parseSiteOptions(const QStringList &arguments)
                     fault.encoding = PathFault::Encoding::gzip;
                 else if (argument == QLatin1String("gzip-truncated"))
                     fault.encoding = PathFault::Encoding::gzipTruncated;
+                else
+                    return badValue();
+            } else if (name == QLatin1String("framing")) {
+                if (argument == QLatin1String("none"))
+                    fault.framing = PathFault::Framing::none;
+                else if (argument == QLatin1String("letter"))
+                    fault.framing = PathFault::Framing::lengthWithLetter;
+                else if (argument == QLatin1String("conflicting"))
+                    fault.framing = PathFault::Framing::conflictingLengths;
+                else if (argument == QLatin1String("repeated"))
+                    fault.framing = PathFault::Framing::repeatedLength;
                 else
                     return badValue();
             } else if (name == QLatin1String("gzip-bomb")) {

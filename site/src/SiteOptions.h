@@ -23,6 +23,8 @@ struct PathFault {
     enum class Encoding { gzip, gzipTruncated };
     std::optional<Encoding> encoding;    // body sent gzip-compressed
     std::optional<qint64> gzipBombBytes; // body: gzip of this many zero bytes
+    enum class Framing { none, lengthWithLetter, conflictingLengths, repeatedLength };
+    std::optional<Framing> framing; // the body's length announced against the rules, or not at all
 };
 
 struct SiteOptions {
@@ -34,6 +36,7 @@ struct SiteOptions {
     QString logFile;
     bool logToStderr = true;
     int idleTimeoutMs = 10000;
+    int answerTimeoutMs = 10000; // a whole answer, dripped bodies get their drip time on top
     qint64 maxRequestBodyBytes = 64 * 1024;
     QHash<QString, PathFault> faults; // keyed by decoded request path, e.g. "/projects"
 };

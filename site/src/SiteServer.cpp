@@ -1,6 +1,7 @@
 #include "SiteServer.h"
 
 #include "ContentPath.h"
+#include "RequestHead.h"
 #include "Transmission.h"
 
 #include <QDateTime>
@@ -17,57 +18,17 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace {
 
 const char idleGuardName[] = "duvazuda-idle-guard";
+// Set on a connection once its first request is being answered.
+const char answeredProperty[] = "duvazuda-answered";
 
 constexpr qint64 maximumHeadBytes = 16 * 1024;
-
-// The parts of a request head the gate needs, read from the raw bytes before the HTTP parser sees
-// them.
-struct RequestHead {
-    QByteArray method;
-    QByteArray target;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    std::optional<QByteArray> host;
-    std::optional<qint64> contentLength;
-    bool lengthUnusable = false; // several or unreadable Content-Length fields
-    bool transferEncoding = false;
-    bool isHTTP = false; // the request line reads "<method> <target> HTTP/1.x"
-};
-
-RequestHead parseHead(const QByteArray &head)
-{
-    RequestHead parsed;
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    parsed.method = requestLine.value(0);
-    parsed.target = requestLine.value(1);
-    parsed.isHTTP = requestLine.size() == 3 && requestLine.at(2).startsWith("HTTP/1.");
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        parsed.headers.append({line.left(colon).trimmed(), value});
-        if (name == "host") {
-            parsed.host = parsed.host ? QByteArray() : value; // two Host fields name nothing
-        } else if (name == "content-length") {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            if (!ok || length < 0 || (parsed.contentLength && *parsed.contentLength != length))
-                parsed.lengthUnusable = true;
-            parsed.contentLength = length;
-        } else if (name == "transfer-encoding") {
-            parsed.transferEncoding = true;
-        }
-    }
-    return parsed;
-}
 
 // True when a Host value names `origin`: its host (letter case aside) and, when a port is given,
 // its port.
@@ -96,9 +57,11 @@ bool namesOrigin(const QByteArray &hostValue, const QUrl &origin)
 // Accepts connections for one origin. Every connection gets a timer that closes it unless a
 // complete request arrives in time (besides slow or silent clients this covers requests the HTTP
 // parser rejects: the server library then merely stops listening to the socket). Before the HTTP
-// server sees a connection, its request head is read here, without consuming it: a body over the
-// ceiling or of unknown length, and a Host that does not name this origin, are refused without
-// reading further, and the socket never buffers more than a head and the largest allowed body.
+// server sees a connection, its request head is read here, without consuming it: a head that is not
+// strictly well formed, a body over the ceiling or of unknown length, and a Host that does not name
+// this origin, are refused without reading further, and the socket never buffers more than a head
+// and the largest allowed body. Only this first request of a connection is ever answered (see
+// SiteServer::handleRequest), so no later request on it escapes these checks.
 class GatedTcpServer : public QTcpServer {
 public:
     using Refuse = std::function<void(QTcpSocket *, int status, const RequestHead &)>;
@@ -140,14 +103,16 @@ private:
         if (end < 0) {
             if (seen.size() >= maximumHeadBytes) {
                 disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-                m_refuse(socket, 431, parseHead(seen));
+                m_refuse(socket, 431, parseRequestHead(seen));
             }
             return;
         }
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        const RequestHead head = parseHead(seen.left(end));
-        if (!head.isHTTP) {
-            handOver(socket); // the HTTP parser rejects it, and the idle guard closes the connection
+        const RequestHead head = parseRequestHead(QByteArrayView(seen).first(end));
+        // The HTTP parser takes much that is not a request line (two blanks, HTTP/2.0, blank lines
+        // first) and reads it in its own way; only what both read alike goes on.
+        if (!head.wellFormed) {
+            m_refuse(socket, 400, head);
             return;
         }
         if (head.transferEncoding || head.lengthUnusable || head.contentLength.value_or(0) > m_maxBodyBytes) {
@@ -339,6 +304,12 @@ QUrl SiteServer::websiteOrigin() const
 
 bool SiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // One request per connection: the gate checked the first one, and every answer closes the
+    // connection. Anything sent after it (a pipelined request) is dropped unanswered.
+    if (socket->property(answeredProperty).toBool())
+        return true;
+    socket->setProperty(answeredProperty, true);
+
     if (auto *guard = socket->findChild<QTimer *>(QLatin1String(idleGuardName), Qt::FindDirectChildrenOnly))
         guard->stop();
 
@@ -486,6 +457,10 @@ void SiteServer::applyFault(const PathFault &fault, Answer &answer)
         answer.chunked = false;
         answer.extraHeaders.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     }
+    if (fault.framing) {
+        answer.framing = fault.framing;
+        answer.chunked = false;
+    }
     if (fault.dripMs)
         answer.dripMs = *fault.dripMs;
     if (fault.truncateTo)
@@ -513,10 +488,18 @@ void SiteServer::deliver(QPointer<QTcpSocket> socket, bool head, Answer answer, 
         if (!answer.mediaType.isEmpty())
             headText += "Content-Type: " + answer.mediaType + "\r\n";
         if (!bodyless) {
+            const QByteArray length = "Content-Length: " + QByteArray::number(fullBytes) + "\r\n";
+            using Framing = PathFault::Framing;
             if (answer.chunked)
                 headText += "Transfer-Encoding: chunked\r\n";
-            else
-                headText += "Content-Length: " + QByteArray::number(fullBytes) + "\r\n";
+            else if (!answer.framing)
+                headText += length;
+            else if (*answer.framing == Framing::lengthWithLetter)
+                headText += "Content-Length: " + QByteArray::number(fullBytes) + "x\r\n";
+            else if (*answer.framing == Framing::conflictingLengths)
+                headText += length + "Content-Length: " + QByteArray::number(2 * fullBytes) + "\r\n";
+            else if (*answer.framing == Framing::repeatedLength)
+                headText += length + length;
         }
         for (const auto &[name, value] : answer.extraHeaders)
             headText += name + ": " + value + "\r\n";
@@ -537,8 +520,12 @@ void SiteServer::deliver(QPointer<QTcpSocket> socket, bool head, Answer answer, 
         entry.insert(QStringLiteral("bytes"), bodyBytes);
         // Logged before the first byte leaves, so a client that has its answer also finds the entry.
         m_log.write(entry);
-        Transmission::start(
-            socket, {headText, answer.body, bodyBytes, answer.chunked && !head && !bodyless, answer.dripMs});
+        // A client that never reads its answer would hold the connection for ever: the whole answer
+        // gets a deadline, stretched by the time a dripped body is meant to take.
+        const qint64 dripTime = qint64(answer.dripMs) * bodyBytes;
+        const int deadlineMs = int(std::min<qint64>(m_options.answerTimeoutMs + dripTime, INT_MAX));
+        Transmission::start(socket, {headText, answer.body, bodyBytes, answer.chunked && !head && !bodyless,
+                                     answer.dripMs, deadlineMs});
     };
 
     if (delayMs > 0)

@@ -37,7 +37,8 @@ private:
         QByteArray body;       // content, or the pattern of a generated body
         qint64 bodyBytes = -1; // bytes to send when generated; -1: body.size()
         bool chunked = false;
-        std::optional<qint64> sendOnly; // truncation: bytes actually sent
+        std::optional<PathFault::Framing> framing; // a broken length, or none at all
+        std::optional<qint64> sendOnly;            // truncation: bytes actually sent
         QList<std::pair<QByteArray, QByteArray>> extraHeaders;
         int delayMs = 0;
         int dripMs = 0; // one body byte per this many milliseconds

@@ -4,9 +4,23 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace {
 constexpr qint64 pieceBytes = 64 * 1024;
 constexpr qint64 bufferedBytes = 256 * 1024;
+
+// Closes at once, unsent bytes dropped. A plain close would leave the kernel trying to deliver them
+// (and only then the end of the stream) to a client that does not read, for many minutes; a zero
+// linger time resets the connection instead.
+void cutOff(QTcpSocket &socket)
+{
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        return;
+    const linger reset{1, 0};
+    ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    socket.abort();
+}
 } // namespace
 
 void Transmission::start(QTcpSocket *socket, Plan plan)
@@ -14,6 +28,13 @@ void Transmission::start(QTcpSocket *socket, Plan plan)
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     auto *transmission = new Transmission(socket, std::move(plan));
+    if (transmission->m_plan.deadlineMs > 0) {
+        // Until the last byte has left (the socket closes itself then), the answer is in time.
+        QTimer::singleShot(transmission->m_plan.deadlineMs, transmission, [transmission] {
+            if (transmission->m_socket)
+                cutOff(*transmission->m_socket);
+        });
+    }
     socket->write(transmission->m_plan.head);
     if (transmission->m_plan.dripMs > 0) {
         auto *timer = new QTimer(transmission);

@@ -8,6 +8,7 @@
 // Writes one complete answer on a socket and then closes the connection. The body is produced from
 // a pattern repeated up to bodyBytes, in pieces, so that huge generated bodies need no memory and a
 // client that goes away stops the work: the transmission is a child of its socket and dies with it.
+// A client that stops reading is cut off at the plan's deadline.
 class Transmission : public QObject {
     Q_OBJECT
 
@@ -18,6 +19,7 @@ public:
         qint64 bodyBytes = 0; // how many body bytes to send before closing
         bool chunked = false; // frame the body as chunks and end with the last-chunk
         int dripMs = 0;       // above 0: one body byte every dripMs milliseconds
+        int deadlineMs = 0;   // above 0: the connection is cut when the answer is not all sent by then
     };
 
     static void start(QTcpSocket *socket, Plan plan);

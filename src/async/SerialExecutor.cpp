@@ -1,5 +1,7 @@
 #include "async/SerialExecutor.h"
 
+#include "async/HandOver.h"
+
 #include <QMetaObject>
 
 namespace async {
@@ -15,13 +17,13 @@ SerialExecutor::SerialExecutor(const QString &name) : m_worker(new QObject)
 SerialExecutor::~SerialExecutor()
 {
     // Jobs already queued run before the thread stops: a queued save is never lost.
-    QMetaObject::invokeMethod(m_worker, [this] { m_thread.quit(); }, Qt::QueuedConnection);
+    postHandedOver(m_worker, [this] { m_thread.quit(); });
     m_thread.wait();
 }
 
 void SerialExecutor::post(std::function<void()> job)
 {
-    QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
+    postHandedOver(m_worker, std::move(job));
 }
 
 } // namespace async

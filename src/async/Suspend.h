@@ -1,7 +1,8 @@
 #pragma once
 
+#include "async/HandOver.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <atomic>
 #include <coroutine>
@@ -61,8 +62,8 @@ private:
     {
         if (state->scheduled.exchange(true))
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [state] { state->handle.resume(); }, Qt::QueuedConnection);
+        // Often called on a worker thread, after it wrote what the coroutine reads next.
+        postHandedOver(QCoreApplication::instance(), [state] { state->handle.resume(); });
     }
 
     // A plain pointer on purpose: g++ 12 may copy an awaiter and destroy the copies more than once,

@@ -23,7 +23,7 @@ constexpr int maximumRedirects = 5;
 constexpr qint64 readAhead = 512 * 1024;
 
 // Why the transport itself ended a transfer; recorded before the abort.
-enum class AbortReason { none, stopped, tooLarge, deadline, compressed, sinkFailed };
+enum class AbortReason { none, stopped, tooLarge, deadline, compressed, unframed, sinkFailed };
 
 struct Transfer {
     AbortReason reason = AbortReason::none;
@@ -54,6 +54,42 @@ bool isEncoded(const QNetworkReply &reply)
 {
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     return !encoding.isEmpty() && encoding != "identity";
+}
+
+bool isDigits(QByteArrayView value)
+{
+    // 18 digits stay below the largest qint64, so the value reads back without overflow.
+    return !value.isEmpty() && value.size() <= 18 &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a successful response says where its body ends: exactly one Content-Length of digits only,
+// or chunked transfer coding alone. A body that simply runs until the connection closes cannot be
+// told apart from one cut off on the way, so it is refused, and so is a length Qt would read in its
+// own way: Qt joins repeated fields into one value ("5, 3") and then reads the first number, and it
+// reads "4000x" as no length at all, which makes the body close-delimited. Both fields together are
+// refused too: they are the mark of a response crafted to be read two ways. Over HTTP/2 the stream
+// itself ends the body, so a length is optional there (and checked when given).
+bool isFramed(const QNetworkReply &reply)
+{
+    const int status = statusOf(reply);
+    if (!isSuccess(status) || status == 204)
+        return true;
+    QList<QByteArray> lengths;
+    QList<QByteArray> codings;
+    for (const auto &[name, value] : reply.rawHeaderPairs()) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            lengths.append(value.trimmed());
+        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
+            codings.append(value.trimmed());
+    }
+    const bool http2 = reply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+    if (!codings.isEmpty())
+        return !http2 && lengths.isEmpty() && codings.size() == 1 &&
+               codings.first().compare("chunked", Qt::CaseInsensitive) == 0;
+    if (lengths.isEmpty())
+        return http2;
+    return lengths.size() == 1 && isDigits(lengths.first());
 }
 
 // The body length a successful response announced. Only 2xx bodies are data; Qt does not hand over
@@ -190,6 +226,8 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
             if (isSuccess(status) && isEncoded(*r))
                 postAbort(AbortReason::compressed);
+            else if (!isFramed(*r))
+                postAbort(AbortReason::unframed);
             else if (limit >= 0 && length.isValid() && length.toLongLong() > limit)
                 postAbort(AbortReason::tooLarge);
         });
@@ -217,6 +255,10 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
                         checkFinished(*reply);
                     if (isSuccess(statusOf(*reply)) && isEncoded(*reply)) {
                         abortFor(*reply, *transfer, AbortReason::compressed);
+                        break;
+                    }
+                    if (!isFramed(*reply)) {
+                        abortFor(*reply, *transfer, AbortReason::unframed);
                         break;
                     }
                     head = headOf(*reply);
@@ -269,6 +311,11 @@ QCoro::Task<HTTPResponse> NetworkHTTPClient::stream(HTTPRequest request, HTTPBod
     case AbortReason::compressed:
         throw TransportError(QNetworkReply::ProtocolFailure,
                              text("The server sent the response compressed, which was not asked for."));
+    case AbortReason::unframed:
+        // ProtocolFailure: the answer breaks the message framing rules, whatever its body holds.
+        throw TransportError(QNetworkReply::ProtocolFailure,
+                             text("The response did not say where its body ends, or said it in more "
+                                  "than one way."));
     }
     async::throwIfStopped(token);
 

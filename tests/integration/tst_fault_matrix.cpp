@@ -118,6 +118,7 @@ QList<Fault> faultTable()
     const QString packed = QStringLiteral("TransportError(ProtocolFailure)");
     const QString elsewhere = QStringLiteral("TransportError(InsecureRedirectError)");
     const QString loop = QStringLiteral("TransportError(TooManyRedirectsError)");
+    const QString unframed = QStringLiteral("TransportError(ProtocolFailure)");
     QList<Fault> list = {
         {"200 with a body of the wrong shape",
          [](const TargetInfo &t) {
@@ -211,6 +212,36 @@ QList<Fault> faultTable()
          },
          "TransportError(TimeoutError)", "TransportError(TimeoutError)", "TransportError(TimeoutError)",
          false, false, true},
+        // A successful body whose end is not announced in exactly one way: it could be cut short on
+        // the way without anyone noticing, so it is never taken, whatever arrived. When the body runs
+        // until the connection closes (no length Qt can read), Qt's HTTP stack itself sometimes sends
+        // the request again on a new connection (at most twice), with or without the refusal.
+        {"no length, closed after 1,500 bytes",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--framing"), t.path + "=none", QStringLiteral("--truncate"),
+                                t.path + "=1500"};
+         },
+         unframed, unframed, unframed, false, false, false, 3},
+        {"whole body without a length",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--framing"), t.path + "=none"};
+         },
+         unframed, unframed, unframed, false, false, false, 3},
+        {"length with a letter",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--framing"), t.path + "=letter"};
+         },
+         unframed, unframed, unframed, false, false, false, 3},
+        {"two conflicting lengths",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--framing"), t.path + "=conflicting"};
+         },
+         unframed, unframed, unframed},
+        {"the same length twice",
+         [](const TargetInfo &t) {
+             return QStringList{QStringLiteral("--framing"), t.path + "=repeated"};
+         },
+         unframed, unframed, unframed},
     };
     return list;
 }

@@ -124,6 +124,8 @@ private slots:
     void bodyCeiling_data();
     void bodyCeiling();
     void truncatedBodyIsATransportFailure();
+    void successNeedsOneFraming_data();
+    void successNeedsOneFraming();
     void refusedConnectionIsATransportFailure();
     void stopAbortsTheTransfer();
     void inactivityTimeOutIsNotACancellation();
@@ -213,7 +215,7 @@ void TestNetworkHTTPClient::bodyCeiling_data()
     QTest::newRow("length, one byte over") << int(F::contentLength) << limit + 1 << false;
     QTest::newRow("chunked, at the ceiling") << int(F::chunked) << limit << true;
     QTest::newRow("chunked, one byte over") << int(F::chunked) << limit + 1 << false;
-    QTest::newRow("no length, far over") << int(F::closeDelimited) << limit * 20 << false;
+    QTest::newRow("chunked, far over") << int(F::chunked) << limit * 20 << false;
 }
 
 void TestNetworkHTTPClient::bodyCeiling()
@@ -258,6 +260,68 @@ void TestNetworkHTTPClient::truncatedBodyIsATransportFailure()
     QTRY_VERIFY(mixedCall->finished);
     QVERIFY(failedWith<TransportError>(*mixedCall));
     QVERIFY(!mixedCall->response);
+}
+
+void TestNetworkHTTPClient::successNeedsOneFraming_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    const QByteArray cut(1500, 'c');
+    const QByteArray whole(4000, 'w');
+    const QByteArray chunks =
+        "7d0\r\n" + QByteArray(2000, 'w') + "\r\n7d0\r\n" + QByteArray(2000, 'w') + "\r\n0\r\n\r\n";
+    QTest::newRow("no length, closes after 1,500 bytes") << QByteArray() << cut << "ProtocolFailure";
+    QTest::newRow("length with a letter")
+        << QByteArray("Content-Length: 4000x\r\n") << cut << "ProtocolFailure";
+    QTest::newRow("signed length") << QByteArray("Content-Length: +4000\r\n") << whole << "ProtocolFailure";
+    QTest::newRow("empty length") << QByteArray("Content-Length: \r\n") << cut << "ProtocolFailure";
+    // Qt joins repeated fields into one value and reads its first number.
+    QTest::newRow("two conflicting lengths")
+        << QByteArray("Content-Length: 1500\r\nContent-Length: 4000\r\n") << cut << "ProtocolFailure";
+    // Refused as well: the body matches either, but a duplicated length only comes from a broken or
+    // crafted answer, and Qt hands over one joined value that no longer says which field it took.
+    QTest::newRow("two equal lengths")
+        << QByteArray("Content-Length: 4000\r\nContent-Length: 4000\r\n") << whole << "ProtocolFailure";
+    QTest::newRow("a list in one field")
+        << QByteArray("Content-Length: 4000, 4000\r\n") << whole << "ProtocolFailure";
+    QTest::newRow("chunked and a length")
+        << QByteArray("Transfer-Encoding: chunked\r\nContent-Length: 4000\r\n") << chunks
+        << "ProtocolFailure";
+    QTest::newRow("another coding before chunked")
+        << QByteArray("Transfer-Encoding: gzip, chunked\r\n") << chunks << "ProtocolFailure";
+    QTest::newRow("valid length") << QByteArray("Content-Length: 4000\r\n") << whole << "none";
+    QTest::newRow("zero length") << QByteArray("Content-Length: 0\r\n") << QByteArray() << "none";
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << chunks << "none";
+    QTest::newRow("chunked, other letter case")
+        << QByteArray("transfer-encoding: Chunked\r\n") << chunks << "none";
+}
+
+// A successful body is data only when the answer says where it ends; anything else could be a body cut
+// off by a dropped connection and must not be taken for a whole one.
+void TestNetworkHTTPClient::successNeedsOneFraming()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    ScriptedResponse scripted;
+    scripted.raw =
+        "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n" + fields + "\r\n" + body;
+    m_server->setResponse(QStringLiteral("/framed"), scripted);
+    for (const bool streamed : {false, true}) {
+        RecordingSink sink;
+        const HTTPRequest request{m_server->url(QStringLiteral("/framed")), {}, 30s, -1};
+        auto call = streamed ? startStream(*m_client, request, sink) : start(*m_client, request);
+        QTRY_VERIFY(call->finished);
+        QCOMPARE(errorName(*call), expected);
+        if (expected == QLatin1String("none")) {
+            QCOMPARE(call->response->body.size() + sink.body.size(), qsizetype(4000 * !body.isEmpty()));
+        } else {
+            QVERIFY(!call->response);
+            QVERIFY(!isCancellation(call->failure, {}));
+            QCOMPARE(sink.body, QByteArray()); // not one byte reached the sink
+        }
+    }
 }
 
 void TestNetworkHTTPClient::refusedConnectionIsATransportFailure()

@@ -356,7 +356,8 @@ void TestVelmoraBackendService::bodyCeiling_data()
         << int(F::contentLength) << qint64(2) << qint64(1) << false;
     QTest::newRow("chunked at the ceiling") << int(F::chunked) << kCeiling << qint64(-1) << true;
     QTest::newRow("chunked one byte over") << int(F::chunked) << kCeiling + 1 << qint64(-1) << false;
-    QTest::newRow("no length, over") << int(F::closeDelimited) << kCeiling + 4096 << qint64(-1) << false;
+    // Without a length the bytes are counted as they come (a close-delimited body is refused earlier).
+    QTest::newRow("chunked far over") << int(F::chunked) << kCeiling + 4096 << qint64(-1) << false;
 }
 
 void TestVelmoraBackendService::bodyCeiling()

@@ -10,9 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +54,9 @@ private slots:
     void redirect();
     void dripSendsOneByteAtATime();
     void compressedBodies();
+    void brokenFraming_data();
+    void brokenFraming();
+    void clientsThatNeverReadAreCutOff();
     void helpNamesEverySwitch();
 
 private:
@@ -437,6 +446,94 @@ void SiteFaultsTest::compressedBodies()
     QVERIFY(packed.body.size() < bomb / 100);
 }
 
+void SiteFaultsTest::brokenFraming_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("fields"); // the framing fields of the head, in order
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("none, cut") << "none" << QByteArray() << qint64(1500);
+    QTest::newRow("letter") << "letter" << QByteArray("Content-Length: 4000x\r\n") << qint64(4000);
+    QTest::newRow("conflicting") << "conflicting"
+                                 << QByteArray("Content-Length: 4000\r\nContent-Length: 8000\r\n")
+                                 << qint64(4000);
+    QTest::newRow("repeated") << "repeated" << QByteArray("Content-Length: 4000\r\nContent-Length: 4000\r\n")
+                              << qint64(4000);
+}
+
+void SiteFaultsTest::brokenFraming()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, fields);
+    QFETCH(qint64, sent);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString bodyPath = folder.filePath(QStringLiteral("body.bin"));
+    QFile body(bodyPath);
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write(QByteArray(4000, 'f'));
+    body.close();
+    QStringList switches{"--body", "/f=" + bodyPath, "--framing", "/f=" + mode};
+    if (sent < 4000)
+        switches += {"--truncate", "/f=" + QString::number(sent)};
+    LoopbackSite site(switches);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+    const RawAnswer raw =
+        rawExchange(port, "GET /f HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(raw.status, 200);
+    QByteArray framing;
+    for (const QByteArray &line : raw.head.split('\n')) {
+        if (line.startsWith("Content-Length:") || line.startsWith("Transfer-Encoding:"))
+            framing += line + '\n';
+    }
+    QCOMPARE(framing, fields);
+    QCOMPARE(raw.body, QByteArray(sent, 'f'));
+}
+
+void SiteFaultsTest::clientsThatNeverReadAreCutOff()
+{
+    // Twenty clients ask for a 64 MiB video and never read a byte of it. The site has to drop them
+    // within its answer time-out (10 s by default), not keep them for as long as they like.
+    LoopbackSite site({QStringLiteral("--oversize"), QStringLiteral("/videos/Tessera.mp4=67108864")});
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const quint16 port = quint16(site.websiteOrigin().port());
+    const QByteArray request =
+        "GET /videos/Tessera.mp4 HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) + "\r\n\r\n";
+    QList<int> clients;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int client : clients)
+            ::close(client);
+    });
+    for (int i = 0; i < 20; ++i) {
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(client >= 0);
+        clients.append(client);
+        const int small = 4096; // a small window, so that the site's side fills up at once
+        QCOMPARE(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::send(client, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+    }
+    // Every answer started (the request log has all twenty) ...
+    QTRY_COMPARE(site.requestsFor(QStringLiteral("/videos/Tessera.mp4")).size(), 20);
+    // ... and every connection is closed by the site, seen without reading.
+    const auto closedBySite = [&] {
+        int closed = 0;
+        for (const int client : clients) {
+            pollfd state{client, POLLRDHUP, 0};
+            if (::poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                ++closed;
+        }
+        return closed;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closedBySite(), 20, 20000);
+    // The site still answers.
+    QCOMPARE(fetch(m_network, site.websiteUrl(QStringLiteral("/contact"))).status, 200);
+}
+
 void SiteFaultsTest::helpNamesEverySwitch()
 {
     QProcess process;
@@ -444,9 +541,10 @@ void SiteFaultsTest::helpNamesEverySwitch()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
-    for (const char *name : {"--status", "--retry-after", "--delay", "--truncate", "--oversize",
-                             "--oversize-chunked", "--media-type", "--body", "--redirect", "--drip",
-                             "--content-encoding", "--gzip-bomb", "413", "421"})
+    for (const char *name :
+         {"--status", "--retry-after", "--delay", "--truncate", "--oversize", "--oversize-chunked",
+          "--media-type", "--body", "--redirect", "--drip", "--content-encoding", "--gzip-bomb", "--framing",
+          "--answer-timeout", "413", "421"})
         QVERIFY2(help.contains(name), name);
 }
 

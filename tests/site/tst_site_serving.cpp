@@ -63,6 +63,9 @@ private slots:
     void onlyGetAndHeadAreAnswered_data();
     void onlyGetAndHeadAreAnswered();
     void silentConnectionsAreClosed();
+    void requestHeadsAreStrict_data();
+    void requestHeadsAreStrict();
+    void onlyTheFirstRequestOfAConnectionIsAnswered();
     void requestBodiesAreBounded_data();
     void requestBodiesAreBounded();
     void onlyItsOwnHostsAreAnswered_data();
@@ -374,14 +377,80 @@ void SiteServingTest::onlyGetAndHeadAreAnswered()
 
 void SiteServingTest::silentConnectionsAreClosed()
 {
-    // An unfinished request and one the HTTP parser rejects: neither may keep the connection open.
-    for (const QByteArray &request : {QByteArray("GET /videos/Tessera.mp4 HTTP/1.1\r\nHost: lo"),
-                                      QByteArray("NOT-HTTP \x01\x02\r\n\r\n")}) {
-        const RawAnswer answer = rawExchange(quint16(m_site->websiteOrigin().port()), request);
-        QVERIFY2(answer.closed, request.constData());
-        QCOMPARE(answer.status, 0);
-    }
+    // An unfinished request may not keep the connection open.
+    const QByteArray request("GET /videos/Tessera.mp4 HTTP/1.1\r\nHost: lo");
+    const RawAnswer answer = rawExchange(quint16(m_site->websiteOrigin().port()), request);
+    QVERIFY2(answer.closed, request.constData());
+    QCOMPARE(answer.status, 0);
     QCOMPARE(fetch(m_network, m_site->websiteUrl(QStringLiteral("/contact"))).status, 200);
+}
+
+void SiteServingTest::requestHeadsAreStrict_data()
+{
+    // HOST stands for the API origin's own Host value.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::newRow("well formed") << QByteArray("GET /projects HTTP/1.1\r\nHost: HOST\r\n\r\n") << 200;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /projects HTTP/1.0\r\nHost: HOST\r\n\r\n") << 200;
+    QTest::newRow("two blanks after the method")
+        << QByteArray("GET  /projects HTTP/1.1\r\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("a tab for a blank") << QByteArray("GET\t/projects HTTP/1.1\r\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET /projects HTTP/2.0\r\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("version in small letters")
+        << QByteArray("GET /projects http/1.1\r\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("an empty line first")
+        << QByteArray("\r\nGET /projects HTTP/1.1\r\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("no Host, HTTP/2.0") << QByteArray("GET /projects HTTP/2.0\r\n\r\n") << 400;
+    QTest::newRow("no Host") << QByteArray("GET /projects HTTP/1.1\r\n\r\n") << 421;
+    QTest::newRow("chunked body behind HTTP/2.0")
+        << QByteArray("GET /projects HTTP/2.0\r\nHost: HOST\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "5\r\nhello\r\n0\r\n\r\n")
+        << 400;
+    QTest::newRow("chunked body") << QByteArray("GET /projects HTTP/1.1\r\nHost: HOST\r\nTransfer-Encoding: "
+                                                "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+                                  << 413;
+    QTest::newRow("a blank before the colon")
+        << QByteArray("GET /projects HTTP/1.1\r\nHost : HOST\r\n\r\n") << 400;
+    QTest::newRow("a folded field")
+        << QByteArray(
+               "GET /projects HTTP/1.1\r\nHost: HOST\r\nX-Note: a\r\n Transfer-Encoding: chunked\r\n\r\n")
+        << 400;
+    QTest::newRow("a bare line feed") << QByteArray("GET /projects HTTP/1.1\nHost: HOST\r\n\r\n") << 400;
+    QTest::newRow("a signed length")
+        << QByteArray("GET /projects HTTP/1.1\r\nHost: HOST\r\nContent-Length: +0\r\n\r\n") << 413;
+    QTest::newRow("not HTTP at all") << QByteArray("NOT-HTTP \x01\x02\r\n\r\n") << 400;
+}
+
+// Only what the gate and the HTTP parser read alike reaches the site: anything else is refused
+// before the parser sees it, and the connection closes.
+void SiteServingTest::requestHeadsAreStrict()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    const QUrl origin = m_site->apiOrigin();
+    request.replace("HOST", "127.0.0.1:" + QByteArray::number(origin.port()));
+    const RawAnswer answer = rawExchange(quint16(origin.port()), request);
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.status, status);
+    if (status != 200)
+        QVERIFY2(!answer.body.contains("\"id\""), "the project list was sent");
+}
+
+void SiteServingTest::onlyTheFirstRequestOfAConnectionIsAnswered()
+{
+    // Two requests in one write: the second, for a foreign host, must not be answered (nor the first
+    // answered twice).
+    const quint16 port = quint16(m_site->apiOrigin().port());
+    const qsizetype before = m_site->requestsFor(QStringLiteral("/projects")).size();
+    const RawAnswer answer =
+        rawExchange(port, "GET /projects?first HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                              "\r\n\r\nGET /projects?second HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE((answer.head + "\r\n\r\n" + answer.body).count("HTTP/1.1 "), 1);
+    const QList<QJsonObject> log = m_site->requestsFor(QStringLiteral("/projects"));
+    QCOMPARE(log.size(), before + 1);
+    QCOMPARE(log.constLast().value(QStringLiteral("query")).toString(), QStringLiteral("first"));
 }
 
 void SiteServingTest::requestBodiesAreBounded_data()

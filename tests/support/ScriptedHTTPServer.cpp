@@ -126,7 +126,13 @@ void ScriptedHTTPServer::onReadable(QTcpSocket *socket)
 
 void ScriptedHTTPServer::answer(QTcpSocket *socket, const ScriptedResponse &response)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\nConnection: close\r\n";
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        socket->disconnectFromHost();
+        return;
+    }
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\nConnection: close\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     using Framing = ScriptedResponse::Framing;
@@ -134,7 +140,7 @@ void ScriptedHTTPServer::answer(QTcpSocket *socket, const ScriptedResponse &resp
     case Framing::contentLength:
         head += "Content-Length: " +
                 QByteArray::number(response.announcedLength >= 0 ? response.announcedLength
-                                                                  : qint64(response.body.size())) +
+                                                                 : qint64(response.body.size())) +
                 "\r\n\r\n";
         socket->write(head);
         socket->write(response.body);

@@ -22,12 +22,13 @@ struct ScriptedResponse {
     };
 
     int status = 200;
-    HTTPHeaders headers;     // e.g. {"Content-Type", "application/json"}
+    HTTPHeaders headers; // e.g. {"Content-Type", "application/json"}
     QByteArray body;
     Framing framing = Framing::contentLength;
-    qint64 announcedLength = -1; // with contentLength: announce this instead of body.size()
-    std::chrono::milliseconds delay{0};   // wait before answering
-    bool hold = false;       // answer only after releaseHeld()
+    qint64 announcedLength = -1;        // with contentLength: announce this instead of body.size()
+    std::chrono::milliseconds delay{0}; // wait before answering
+    bool hold = false;                  // answer only after releaseHeld()
+    QByteArray raw; // when set: sent byte for byte as the whole answer (status line, fields, body)
 
     static ScriptedResponse json(const QByteArray &body, int status = 200);
 };

@@ -130,9 +130,11 @@ private slots:
             << qsizetype(65537) << Framing::contentLength << "responseTooLarge";
         QTest::newRow("65536 chunked") << qsizetype(65536) << Framing::chunked << "ok";
         QTest::newRow("65537 chunked") << qsizetype(65537) << Framing::chunked << "responseTooLarge";
-        QTest::newRow("65536 until close") << qsizetype(65536) << Framing::closeDelimited << "ok";
+        // A body that ends when the connection closes could be cut short: the transport refuses it.
+        QTest::newRow("65536 until close")
+            << qsizetype(65536) << Framing::closeDelimited << "TransportError(399)";
         QTest::newRow("65537 until close")
-            << qsizetype(65537) << Framing::closeDelimited << "responseTooLarge";
+            << qsizetype(65537) << Framing::closeDelimited << "TransportError(399)";
         QTest::newRow("2 MiB chunked") << qsizetype(2 << 20) << Framing::chunked << "responseTooLarge";
     }
 

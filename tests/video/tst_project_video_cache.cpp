@@ -269,8 +269,9 @@ private slots:
         row("largest accepted, chunked", 200, "video/mp4", limit, true, Framing::chunked, -1, "file");
         row("one byte too large, chunked", 200, "video/mp4", limit + 1, true, Framing::chunked, -1,
             "invalidVideo");
+        // No length and not chunked: refused for its framing before its size matters.
         row("one byte too large, no length", 200, "video/mp4", limit + 1, true, Framing::closeDelimited, -1,
-            "invalidVideo");
+            "transport");
         row("too large announced, body never sent", 200, "video/mp4", 1024, true, length, limit + 1,
             "invalidVideo");
         row("body cut short", 200, "video/mp4", 1024, true, length, 4096, "transport");
