@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -44,6 +45,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -267,12 +269,12 @@ struct PlayerFigures {
     double cpu = -1, xCpu = -1, rss = -1;
 };
 
-class Bench {
+class Runner {
 public:
-    Bench(Options options, qint64 serverPid) : m_options(std::move(options)), m_serverPid(serverPid) {}
+    Runner(Options options, qint64 serverPid) : m_options(std::move(options)), m_serverPid(serverPid) {}
 
     std::optional<AppFigures> runApplication(const QString &recording);
-    std::optional<PlayerFigures> runMpv(const QString &recording);
+    PlayerFigures runMpv(const QString &recording);
     double runFfmpeg(const QString &recording);
 
 private:
@@ -282,7 +284,7 @@ private:
     qint64 m_serverPid;
 };
 
-std::optional<AppFigures> Bench::runApplication(const QString &recording)
+std::optional<AppFigures> Runner::runApplication(const QString &recording)
 {
     QTemporaryDir home;
     const QString content = home.filePath(QStringLiteral("content"));
@@ -440,7 +442,7 @@ std::optional<AppFigures> Bench::runApplication(const QString &recording)
     return figures;
 }
 
-std::optional<PlayerFigures> Bench::runMpv(const QString &recording)
+PlayerFigures Runner::runMpv(const QString &recording)
 {
     Child mpv;
     mpv.process.setStandardOutputFile(QProcess::nullDevice());
@@ -449,7 +451,7 @@ std::optional<PlayerFigures> Bench::runMpv(const QString &recording)
                        QStringLiteral("--geometry=960x540"), QStringLiteral("--no-audio"),
                        QStringLiteral("--really-quiet"), recording});
     if (!mpv.process.waitForStarted(10000))
-        return std::nullopt;
+        return {};
     sleepSeconds(1.5);
     const qint64 pid = mpv.pid();
     const std::optional<double> cpu0 = cpuSeconds(pid);
@@ -461,7 +463,7 @@ std::optional<PlayerFigures> Bench::runMpv(const QString &recording)
     const double x1 = serverCpu();
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
     if (!cpu0 || !cpu1)
-        return std::nullopt;
+        return {};
     PlayerFigures figures;
     figures.cpu = (*cpu1 - *cpu0) / elapsed;
     figures.xCpu = x0 >= 0 ? (x1 - x0) / elapsed : -1;
@@ -470,7 +472,7 @@ std::optional<PlayerFigures> Bench::runMpv(const QString &recording)
 }
 
 // CPU seconds per second of media of decoding the whole recording to nothing; -1 on failure.
-double Bench::runFfmpeg(const QString &recording)
+double Runner::runFfmpeg(const QString &recording)
 {
     const QByteArray path = QFile::encodeName(recording);
     const pid_t pid = fork();
@@ -495,6 +497,16 @@ double Bench::runFfmpeg(const QString &recording)
 QString figure(double value, int decimals = 2)
 {
     return value < 0 ? QStringLiteral("—") : QString::number(value, 'f', decimals);
+}
+
+double median(std::vector<double> values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 QString ratio(double a, double b)
@@ -569,7 +581,7 @@ int main(int argc, char *argv[])
         options.recordings.append(*found);
     }
     for (const QString &path : {options.app, options.site, options.probe}) {
-        if (path.isEmpty() || !QFileInfo(path).isExecutable() && !path.endsWith(QLatin1String(".so"))) {
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
             fail(QStringLiteral("missing %1 (build duvazuda, duvazuda-site and duvazuda_playback_probe)")
                      .arg(path));
             return 2;
@@ -593,7 +605,7 @@ int main(int argc, char *argv[])
     }
     std::printf("display %s, nice %d; every figure is CPU seconds per second; memory is VmRSS in MiB\n",
                 qgetenv("DISPLAY").constData(), getpriority(PRIO_PROCESS, 0));
-    Bench bench(options, server.process.state() == QProcess::Running ? server.pid() : 0);
+    Runner bench(options, server.process.state() == QProcess::Running ? server.pid() : 0);
 
     int failures = 0;
     for (const Recording &recording : std::as_const(options.recordings)) {
@@ -602,10 +614,12 @@ int main(int argc, char *argv[])
             return 1;
         std::printf("\n%s, %d s (%.1f MB)\n", qPrintable(recording.label()), recordingSeconds,
                     double(QFileInfo(file).size()) / 1e6);
+        std::vector<double> cpus, frames, before, playing, after, mpvCpus, ratios;
         for (int run = 0; run < options.runs; ++run) {
             std::fflush(stdout);
             const std::optional<AppFigures> app = bench.runApplication(file);
-            const std::optional<PlayerFigures> mpv = options.mpv ? bench.runMpv(file) : std::nullopt;
+            const PlayerFigures mpv = options.mpv ? bench.runMpv(file) : PlayerFigures();
+            const bool played = mpv.cpu >= 0;
             const double decoding = bench.runFfmpeg(file);
             if (!app) {
                 ++failures;
@@ -618,19 +632,28 @@ int main(int argc, char *argv[])
                 qPrintable(figure(app->cpu)), qPrintable(figure(app->xCpu)),
                 qPrintable(figure(app->framesPerSecond, 1)), qPrintable(figure(app->rssBefore, 1)),
                 qPrintable(figure(app->rssPlaying, 1)), qPrintable(figure(app->rssAfter, 1)));
-            if (mpv)
+            if (played)
                 std::printf("    mpv          CPU %s (X server %s); memory playing %s\n",
-                            qPrintable(figure(mpv->cpu)), qPrintable(figure(mpv->xCpu)),
-                            qPrintable(figure(mpv->rss, 1)));
+                            qPrintable(figure(mpv.cpu)), qPrintable(figure(mpv.xCpu)),
+                            qPrintable(figure(mpv.rss, 1)));
             std::printf("    ffmpeg       decoding to null: CPU %s per second of media\n",
                         qPrintable(figure(decoding)));
-            if (mpv) {
-                const bool bothX = app->xCpu >= 0 && mpv->xCpu >= 0;
-                std::printf("    application / mpv: CPU %s", qPrintable(ratio(app->cpu, mpv->cpu)));
+            if (played) {
+                const bool bothX = app->xCpu >= 0 && mpv.xCpu >= 0;
+                std::printf("    application / mpv: CPU %s", qPrintable(ratio(app->cpu, mpv.cpu)));
                 if (bothX)
                     std::printf(", with the X server %s",
-                                qPrintable(ratio(app->cpu + app->xCpu, mpv->cpu + mpv->xCpu)));
-                std::printf(", memory playing %s\n", qPrintable(ratio(app->rssPlaying, mpv->rss)));
+                                qPrintable(ratio(app->cpu + app->xCpu, mpv.cpu + mpv.xCpu)));
+                std::printf(", memory playing %s\n", qPrintable(ratio(app->rssPlaying, mpv.rss)));
+            }
+            cpus.push_back(app->cpu);
+            frames.push_back(app->framesPerSecond);
+            before.push_back(app->rssBefore);
+            playing.push_back(app->rssPlaying);
+            after.push_back(app->rssAfter);
+            if (played) {
+                mpvCpus.push_back(mpv.cpu);
+                ratios.push_back(mpv.cpu > 0 ? app->cpu / mpv.cpu : -1);
             }
             if (!app->rssAfterCycles.isEmpty()) {
                 std::printf("    memory 3 s after each further close:");
@@ -638,6 +661,15 @@ int main(int argc, char *argv[])
                     std::printf(" %.1f", rss);
                 std::printf("\n");
             }
+        }
+        if (cpus.size() > 1) {
+            std::printf(
+                "  median of %zu runs: application CPU %s, %s frames/s, memory %s / %s / %s; mpv CPU %s; "
+                "application / mpv %s\n",
+                cpus.size(), qPrintable(figure(median(cpus))), qPrintable(figure(median(frames), 1)),
+                qPrintable(figure(median(before), 1)), qPrintable(figure(median(playing), 1)),
+                qPrintable(figure(median(after), 1)), qPrintable(figure(median(mpvCpus))),
+                qPrintable(figure(median(ratios))));
         }
     }
     std::fflush(stdout);
