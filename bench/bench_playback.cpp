@@ -9,7 +9,8 @@
 //   - frames shown per second (paints of the frame view, counted by the probe);
 //   - resident memory (VmRSS) before the demo opens, at the end of the 10 s, and 3 s after Escape;
 // and, in the same run, the same recording played by mpv (--vo=x11, a 960×540 window, when installed;
-// CPU over 10 s from 1.5 s after it starts) and decoded by ffmpeg to null (CPU per second of media),
+// CPU over 10 s from 1.5 s after it starts, and frames shown: the frame number reached less the frames
+// dropped, asked through mpv's IPC socket) and decoded by ffmpeg to null (CPU per second of media),
 // with the ratios of the application to mpv. With --cycles N the demo is then opened (played 3 s) and
 // closed N more times, and the resident memory 3 s after each close is printed.
 //
@@ -39,10 +40,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -267,7 +271,62 @@ struct AppFigures {
 
 struct PlayerFigures {
     double cpu = -1, xCpu = -1, rss = -1;
+    double framesPerSecond = -1;
 };
+
+// A property of a running mpv, read through its JSON IPC socket; nullopt when it gives no answer.
+std::optional<double> mpvProperty(const QString &socketPath, const char *name)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<double> value;
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const QByteArray request = QByteArray(R"({"command":["get_property",")") + name + "\"]}\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        write(fd, request.constData(), size_t(request.size())) == request.size()) {
+        // Events may come before the answer; the answer is the first line with an "error" member.
+        QByteArray received;
+        char buffer[4096];
+        bool answered = false;
+        while (!answered && received.size() < (1 << 20)) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            received.append(buffer, n);
+            qsizetype newline;
+            while (!answered && (newline = received.indexOf('\n')) >= 0) {
+                const QJsonObject answer = QJsonDocument::fromJson(received.left(newline)).object();
+                received.remove(0, newline + 1);
+                if (answer.contains(QStringLiteral("error"))) {
+                    answered = true;
+                    if (answer.value(QStringLiteral("error")).toString() == QLatin1String("success"))
+                        value = answer.value(QStringLiteral("data")).toDouble();
+                }
+            }
+        }
+    }
+    close(fd);
+    return value;
+}
+
+// Frames mpv has put on the screen so far: the frame number it has reached, less the frames it dropped.
+std::optional<double> mpvFramesShown(const QString &socketPath)
+{
+    const auto reached = mpvProperty(socketPath, "estimated-frame-number");
+    const auto dropped = mpvProperty(socketPath, "frame-drop-count");
+    const auto notDecoded = mpvProperty(socketPath, "decoder-frame-drop-count");
+    if (!reached || !dropped || !notDecoded)
+        return std::nullopt;
+    return *reached - *dropped - *notDecoded;
+}
 
 class Runner {
 public:
@@ -444,16 +503,19 @@ std::optional<AppFigures> Runner::runApplication(const QString &recording)
 
 PlayerFigures Runner::runMpv(const QString &recording)
 {
+    QTemporaryDir folder;
+    const QString socketPath = folder.filePath(QStringLiteral("mpv.socket"));
     Child mpv;
     mpv.process.setStandardOutputFile(QProcess::nullDevice());
-    mpv.process.start(QStringLiteral("mpv"),
-                      {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"),
-                       QStringLiteral("--geometry=960x540"), QStringLiteral("--no-audio"),
-                       QStringLiteral("--really-quiet"), recording});
+    mpv.process.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"),
+                                              QStringLiteral("--geometry=960x540"),
+                                              QStringLiteral("--no-audio"), QStringLiteral("--really-quiet"),
+                                              QStringLiteral("--input-ipc-server=") + socketPath, recording});
     if (!mpv.process.waitForStarted(10000))
         return {};
     sleepSeconds(1.5);
     const qint64 pid = mpv.pid();
+    const std::optional<double> frames0 = mpvFramesShown(socketPath);
     const std::optional<double> cpu0 = cpuSeconds(pid);
     const double x0 = serverCpu();
     QElapsedTimer timer;
@@ -461,6 +523,7 @@ PlayerFigures Runner::runMpv(const QString &recording)
     sleepSeconds(measuredSeconds);
     const std::optional<double> cpu1 = cpuSeconds(pid);
     const double x1 = serverCpu();
+    const std::optional<double> frames1 = mpvFramesShown(socketPath);
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
     if (!cpu0 || !cpu1)
         return {};
@@ -468,6 +531,8 @@ PlayerFigures Runner::runMpv(const QString &recording)
     figures.cpu = (*cpu1 - *cpu0) / elapsed;
     figures.xCpu = x0 >= 0 ? (x1 - x0) / elapsed : -1;
     figures.rss = residentMiB(pid);
+    if (frames0 && frames1)
+        figures.framesPerSecond = (*frames1 - *frames0) / elapsed;
     return figures;
 }
 
@@ -633,9 +698,9 @@ int main(int argc, char *argv[])
                 qPrintable(figure(app->framesPerSecond, 1)), qPrintable(figure(app->rssBefore, 1)),
                 qPrintable(figure(app->rssPlaying, 1)), qPrintable(figure(app->rssAfter, 1)));
             if (played)
-                std::printf("    mpv          CPU %s (X server %s); memory playing %s\n",
+                std::printf("    mpv          CPU %s (X server %s), %s frames/s shown; memory playing %s\n",
                             qPrintable(figure(mpv.cpu)), qPrintable(figure(mpv.xCpu)),
-                            qPrintable(figure(mpv.rss, 1)));
+                            qPrintable(figure(mpv.framesPerSecond, 1)), qPrintable(figure(mpv.rss, 1)));
             std::printf("    ffmpeg       decoding to null: CPU %s per second of media\n",
                         qPrintable(figure(decoding)));
             if (played) {
