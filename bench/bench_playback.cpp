@@ -4,8 +4,8 @@
 // list row and the demo button painted), lets it play, and closes it with Escape. It prints, per
 // recording:
 //   - the application's CPU seconds per second of playback (utime + stime from /proc/<pid>/stat over
-//     10 s, starting 1 s after the first frame), and the X server's over the same 10 s when the
-//     benchmark started it;
+//     10 s, starting 1 s after frames arrive at half the recording's rate or more), and the X server's over
+//     the same 10 s when the benchmark started it;
 //   - frames shown per second (paints of the frame view, counted by the probe);
 //   - resident memory (VmRSS) before the demo opens, at the end of the 10 s, and 3 s after Escape;
 // and, in the same run, the same recording played by mpv (--vo=x11, a 960×540 window, when installed;
@@ -332,7 +332,7 @@ class Runner {
 public:
     Runner(Options options, qint64 serverPid) : m_options(std::move(options)), m_serverPid(serverPid) {}
 
-    std::optional<AppFigures> runApplication(const QString &recording);
+    std::optional<AppFigures> runApplication(const QString &recording, int fps);
     PlayerFigures runMpv(const QString &recording);
     double runFfmpeg(const QString &recording);
 
@@ -343,7 +343,7 @@ private:
     qint64 m_serverPid;
 };
 
-std::optional<AppFigures> Runner::runApplication(const QString &recording)
+std::optional<AppFigures> Runner::runApplication(const QString &recording, int fps)
 {
     QTemporaryDir home;
     const QString content = home.filePath(QStringLiteral("content"));
@@ -446,15 +446,27 @@ std::optional<AppFigures> Runner::runApplication(const QString &recording)
 
     AppFigures figures;
     figures.rssBefore = residentMiB(pid);
-    // Opens the demo and waits for its first frame (the first showing downloads the recording).
+    // Opens the demo and waits until it plays (the first showing downloads the recording first). The
+    // opening animation and whatever is drawn over the frame view while the recording is prepared
+    // repaint the frame view too, so playing means: after the animation, a second with at least half
+    // the recording's frame rate of paints.
     const auto openDemo = [&]() -> bool {
         const std::uint64_t paints = probe->framePaints.load();
         click(probe->watchDemo);
-        if (!waitFor(60, [&] { return probe->framePaints.load() > paints + 1; })) {
-            fail(QStringLiteral("no paints of the frame view \"%1\" after opening the demo (renamed? see "
-                                "--frame-view)")
-                     .arg(m_options.frameView.isEmpty() ? QLatin1String(PlaybackProbe::frameView)
-                                                        : m_options.frameView));
+        const bool painted = waitFor(60, [&] { return probe->framePaints.load() > paints; });
+        sleepSeconds(1.5);
+        const bool playing =
+            painted && waitFor(90, [&] {
+                const std::uint64_t start = probe->framePaints.load();
+                sleepSeconds(1);
+                return probe->framePaints.load() >= start + std::uint64_t(std::max(5, fps / 2));
+            });
+        if (!playing) {
+            fail(
+                QStringLiteral("the frame view \"%1\" %2 after opening the demo (renamed? see --frame-view)")
+                    .arg(m_options.frameView.isEmpty() ? QLatin1String(PlaybackProbe::frameView)
+                                                       : m_options.frameView,
+                         painted ? QStringLiteral("never painted frames") : QStringLiteral("never painted")));
             return false;
         }
         return true;
@@ -682,7 +694,7 @@ int main(int argc, char *argv[])
         std::vector<double> cpus, frames, before, playing, after, mpvCpus, ratios;
         for (int run = 0; run < options.runs; ++run) {
             std::fflush(stdout);
-            const std::optional<AppFigures> app = bench.runApplication(file);
+            const std::optional<AppFigures> app = bench.runApplication(file, recording.fps);
             const PlayerFigures mpv = options.mpv ? bench.runMpv(file) : PlayerFigures();
             const bool played = mpv.cpu >= 0;
             const double decoding = bench.runFfmpeg(file);
