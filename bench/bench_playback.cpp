@@ -4,7 +4,7 @@
 // list row and the demo button painted), lets it play, and closes it with Escape. It prints, per
 // recording:
 //   - the application's CPU seconds per second of playback (utime + stime from /proc/<pid>/stat over
-//     10 s, starting 1 s after frames arrive at half the recording's rate or more), and the X server's over
+//     10 s, starting 1 s after frames arrive), and the X server's over
 //     the same 10 s when the benchmark started it;
 //   - frames shown per second (paints of the frame view, counted by the probe);
 //   - resident memory (VmRSS) before the demo opens, at the end of the 10 s, and 3 s after Escape;
@@ -39,11 +39,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -145,7 +147,12 @@ template <typename F> bool waitFor(double seconds, F condition)
 // destruction.
 struct Child {
     QProcess process;
-    Child() { process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+    Child()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Ends with the benchmark, however that ends.
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
     ~Child() { stop(); }
     qint64 pid() const { return process.processId(); }
     void stop()
@@ -448,8 +455,8 @@ std::optional<AppFigures> Runner::runApplication(const QString &recording, int f
     figures.rssBefore = residentMiB(pid);
     // Opens the demo and waits until it plays (the first showing downloads the recording first). The
     // opening animation and whatever is drawn over the frame view while the recording is prepared
-    // repaint the frame view too, so playing means: after the animation, a second with at least half
-    // the recording's frame rate of paints.
+    // repaint the frame view too (about one paint a second), so playing means: after the animation, a
+    // second with at least a sixth of the recording's frame rate of paints, and 5 at least.
     const auto openDemo = [&]() -> bool {
         const std::uint64_t paints = probe->framePaints.load();
         click(probe->watchDemo);
@@ -459,7 +466,7 @@ std::optional<AppFigures> Runner::runApplication(const QString &recording, int f
             painted && waitFor(90, [&] {
                 const std::uint64_t start = probe->framePaints.load();
                 sleepSeconds(1);
-                return probe->framePaints.load() >= start + std::uint64_t(std::max(5, fps / 2));
+                return probe->framePaints.load() >= start + std::uint64_t(std::max(5, fps / 6));
             });
         if (!playing) {
             fail(
