@@ -17,7 +17,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTranslator>
 
 #include <cstdio>
@@ -107,7 +106,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     // The desktop's style, or the one asked for with -style, in the application's wrapper.
-    QApplication::setStyle(new ApplicationStyle(QStyleFactory::create(QApplication::style()->name())));
+    ApplicationStyle::install();
     installTranslators(application);
     if (originProblem) {
         // Told again now that the translations are loaded.

@@ -32,7 +32,8 @@ enum class AppButtonStyle { primary, secondary, icon };
 //     appButtonStyle(dismiss, AppButtonStyle::icon);
 //     dismiss->setToolTip(tr("Hide the notice for this version"));
 //
-// Buttons of any other class are left alone.
+// Buttons of any other class are left alone. The looks are drawn by the application's one style,
+// ApplicationStyle, which this installs if the application has not yet (the application does at start).
 void appButtonStyle(QAbstractButton *button, AppButtonStyle style);
 
 // The look given to the button, if any.

@@ -1,9 +1,11 @@
 #include "style/AppButtonStyle.h"
+#include "style/ApplicationStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
 #include "support/ui/WidgetSnapshot.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,6 +96,9 @@ void TestAppButtonStyle::looksAreRecordedAndSwitchable()
 
     appButtonStyle(button.get(), AppButtonStyle::secondary);
     QCOMPARE(appButtonStyleOf(button.get()), AppButtonStyle::secondary);
+    // Drawn by the application's one style, not by a style of the button's own.
+    QVERIFY(qobject_cast<ApplicationStyle *>(QApplication::style()));
+    QCOMPARE(button->style(), QApplication::style());
     const QSize capsule = button->sizeHint();
 
     appButtonStyle(button.get(), AppButtonStyle::icon);
