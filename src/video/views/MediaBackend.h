@@ -3,11 +3,14 @@
 #include <QImage>
 #include <QUrl>
 #include <QtGlobal>
+#include <QtPlugin>
 
-// The boundary between the application and the media module (libduvazuda_media), which holds everything
-// that touches Qt Multimedia: MediaVideoPlayer opens the module when the first player is made and drives
-// a MediaBackend through these two interfaces. Both consist of inline virtual functions only, so neither
-// side needs a symbol of the other.
+// The boundary between the application and the media plugin (libduvazuda_media), which holds everything
+// that touches Qt Multimedia: MediaVideoPlayer loads the plugin with QPluginLoader when the first player
+// is made, and drives a MediaBackend made by the plugin's MediaBackendFactory. The interfaces consist of
+// inline virtual functions only, so neither side needs a symbol of the other. Any change to them (a
+// function added, removed or changed) must change the version at the end of mediaBackendFactoryIID: a
+// plugin built against another version is then refused instead of calling the wrong function.
 
 // Whether the recording plays: not yet known, loaded, or failed to open or decode.
 enum class MediaStatus { loading, ready, failed };
@@ -43,9 +46,14 @@ public:
     virtual QImage currentFrame() = 0;
 };
 
-// The media module's one entry point: a new backend reporting to `events` (which must outlive it), owned
-// by the caller.
-extern "C" {
-using MakeMediaBackendFunction = MediaBackend *(*)(MediaBackendEvents *events);
-}
-inline constexpr char makeMediaBackendSymbol[] = "duvazuda_make_media_backend";
+// The media plugin's root object implements this interface.
+class MediaBackendFactory {
+public:
+    virtual ~MediaBackendFactory() = default;
+    // A new backend reporting to `events` (which must outlive it), owned by the caller; none when the
+    // backend cannot be made.
+    virtual MediaBackend *createBackend(MediaBackendEvents *events) = 0;
+};
+
+#define DUVAZUDA_MEDIA_BACKEND_FACTORY_IID "app.velmora.duvazuda.MediaBackendFactory/1"
+Q_DECLARE_INTERFACE(MediaBackendFactory, DUVAZUDA_MEDIA_BACKEND_FACTORY_IID)

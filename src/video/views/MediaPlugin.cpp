@@ -1,4 +1,4 @@
-// The media module (libduvazuda_media): the MediaBackend over QMediaPlayer, and with it Qt Multimedia,
+// The media plugin (libduvazuda_media): the MediaBackend over QMediaPlayer, and with it Qt Multimedia,
 // loaded by MediaVideoPlayer when the first demo plays.
 
 #include "video/views/MediaBackend.h"
@@ -134,7 +134,14 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MediaBackend *duvazuda_make_media_backend(MediaBackendEvents *events)
-{
-    return new QtMediaBackend(events);
-}
+// The plugin's root object, made by QPluginLoader::instance().
+class QtMediaBackendFactory : public QObject, public MediaBackendFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DUVAZUDA_MEDIA_BACKEND_FACTORY_IID)
+    Q_INTERFACES(MediaBackendFactory)
+
+public:
+    MediaBackend *createBackend(MediaBackendEvents *events) override { return new QtMediaBackend(events); }
+};
+
+#include "MediaPlugin.moc"
