@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QUrl>
 #include <QtGlobal>
 #include <QtPlugin>
@@ -23,7 +24,7 @@ public:
     virtual void mediaPlayingChanged(bool playing) = 0;
     virtual void mediaPositionChanged(qint64 position) = 0;
     virtual void mediaDurationChanged(qint64 duration) = 0;
-    // A new frame arrived; MediaBackend::currentFrame() converts it when it is asked for.
+    // A newer frame is ready in MediaBackend::currentFrame().
     virtual void mediaFrameChanged() = 0;
 };
 
@@ -41,8 +42,11 @@ public:
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;
     virtual void setPosition(qint64 position) = 0;
-    // The newest frame as an image, converted from the decoder's format at most once per frame; a null
-    // image before the first frame.
+    // Where frames are shown: the size in device pixels they are fitted into (empty: their own size), and
+    // whether they are shown at all; frames are converted to that size off the main thread, and not at
+    // all while they are not shown. Until this is called, frames are converted at their own size.
+    virtual void setFrameTarget(const QSize &bounds, bool shown) = 0;
+    // The newest converted frame; a null image before the first.
     virtual QImage currentFrame() = 0;
 };
 
@@ -55,5 +59,5 @@ public:
     virtual MediaBackend *createBackend(MediaBackendEvents *events) = 0;
 };
 
-#define DUVAZUDA_MEDIA_BACKEND_FACTORY_IID "app.velmora.duvazuda.MediaBackendFactory/1"
+#define DUVAZUDA_MEDIA_BACKEND_FACTORY_IID "app.velmora.duvazuda.MediaBackendFactory/2"
 Q_DECLARE_INTERFACE(MediaBackendFactory, DUVAZUDA_MEDIA_BACKEND_FACTORY_IID)

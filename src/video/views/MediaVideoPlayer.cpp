@@ -142,6 +142,12 @@ void MediaVideoPlayer::setPosition(qint64 position)
         m_backend->setPosition(position);
 }
 
+void MediaVideoPlayer::setFrameTarget(const QSize &bounds, bool shown)
+{
+    if (m_backend)
+        m_backend->setFrameTarget(bounds, shown);
+}
+
 QImage MediaVideoPlayer::currentFrame()
 {
     return m_backend ? m_backend->currentFrame() : QImage();

@@ -42,6 +42,7 @@ public:
     qint64 position() const override;
     qint64 duration() const override;
     void setPosition(qint64 position) override;
+    void setFrameTarget(const QSize &bounds, bool shown) override;
     QImage currentFrame() override;
 
 private:
