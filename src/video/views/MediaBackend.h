@@ -10,8 +10,15 @@
 // that touches Qt Multimedia: MediaVideoPlayer loads the plugin with QPluginLoader when the first player
 // is made, and drives a MediaBackend made by the plugin's MediaBackendFactory. The interfaces consist of
 // inline virtual functions only, so neither side needs a symbol of the other. Any change to them (a
-// function added, removed or changed) must change the version at the end of mediaBackendFactoryIID: a
-// plugin built against another version is then refused instead of calling the wrong function.
+// function added, removed or changed) must change the version at the end of
+// DUVAZUDA_MEDIA_BACKEND_FACTORY_IID: a plugin built against another version is then refused instead of
+// calling the wrong function.
+//
+// Why a plugin and not Qt Multimedia linked into the executable: a start that plays no demo (most of them)
+// then never loads Qt Multimedia and the 22 libraries it brings. Measured (Release, Xvfb, against the
+// development site with a cached list, 6 starts each, medians, read 4 s after the window showed): peak
+// 41.3 MiB and steady 35.8 MiB resident with the plugin, 44.3 and 38.8 MiB with Qt Multimedia linked;
+// with Qt Network linked into both, 42.7/37.2 against 44.4/38.8 MiB: 1.6 to 3.0 MiB saved.
 
 // Whether the recording plays: not yet known, loaded, or failed to open or decode.
 enum class MediaStatus { loading, ready, failed };
