@@ -1,5 +1,7 @@
 #include "video/views/MediaVideoPlayer.h"
 
+#include "platform/HeapTrim.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +69,15 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QObject *parent, const QS
         m_backend->setSource(source);
 }
 
-MediaVideoPlayer::~MediaVideoPlayer() = default;
+MediaVideoPlayer::~MediaVideoPlayer()
+{
+    // The pipeline (decoder threads, audio stream, frames) goes now; the heap it grew is given back. The
+    // media libraries stay loaded for the next demo.
+    const bool hadBackend = bool(m_backend);
+    m_backend.reset();
+    if (hadBackend)
+        trimHeapSoon();
+}
 
 QString MediaVideoPlayer::defaultPluginPath()
 {

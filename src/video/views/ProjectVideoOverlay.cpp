@@ -277,6 +277,8 @@ void ProjectVideoOverlay::logicallyComplete()
     case Completion::closed:
         if (!m_dismissed) {
             m_dismissed = true;
+            // The player and its pipeline go with the demo, whatever the host does with the overlay.
+            m_videoView->releasePlayer();
             // From the event loop: the host removes (deletes) the overlay in onDismiss, and this runs inside
             // one of the overlay's own animations.
             QMetaObject::invokeMethod(

@@ -147,6 +147,12 @@ void ProjectVideoView::tryAgain()
         startPreparation();
 }
 
+void ProjectVideoView::releasePlayer()
+{
+    m_preparation.stop();
+    setPlayback(Playback::preparing);
+}
+
 int ProjectVideoView::heightForWidth(int width) const
 {
     return qRound(width / aspectRatio);

@@ -58,6 +58,9 @@ public:
 
     // "Try Again": back to preparing, and the next preparation downloads anew.
     void tryAgain();
+    // The demo was dismissed: the preparation stops and the player, its pipeline and its frames are let go
+    // (deleted from the event loop). Showing the view again prepares anew, with a new player.
+    void releasePlayer();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
