@@ -53,6 +53,8 @@ public:
         QObject::disconnect(&m_converter, nullptr, &m_player, nullptr);
         QObject::disconnect(&m_player, nullptr, &m_player, nullptr);
         m_player.stop();
+        // The decoder's buffers held by the frames go back before the pipeline does.
+        m_converter.clear();
         m_player.setVideoSink(nullptr);
         m_player.setAudioOutput(nullptr);
     }

@@ -103,22 +103,32 @@ void VideoFrameView::paintEvent(QPaintEvent *)
         shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     else
         shape.addRect(QRectF(rect()));
-    painter.fillPath(shape, Qt::black);
 
     const QImage image = currentImage();
-    if (image.isNull())
-        return;
-    painter.setClipPath(shape);
-    QRectF target = fittedRect(image.size(), QRectF(rect()));
+    QRectF target = image.isNull() ? QRectF() : fittedRect(image.size(), QRectF(rect()));
     // A frame converted for this size is drawn pixel for pixel, without scaling it again.
     const qreal ratio = devicePixelRatioF();
-    if (std::abs(target.width() * ratio - image.width()) <= 1 &&
+    bool exact = false;
+    if (!image.isNull() && std::abs(target.width() * ratio - image.width()) <= 1 &&
         std::abs(target.height() * ratio - image.height()) <= 1) {
         const QPointF centre = target.center();
         target.setSize(QSizeF(image.size()) / ratio);
         target.moveCenter(centre);
         target.moveTopLeft(QPointF(std::round(target.left() * ratio), std::round(target.top() * ratio)) /
                            ratio);
+        exact = true;
     }
+    // The usual case, a frame that fills the view at its own size: one fill of the rounded shape with the
+    // frame as its texture, instead of black, a clip mask and the frame over it.
+    if (exact && ratio == 1 && target.contains(QRectF(rect()))) {
+        QBrush texture(image);
+        texture.setTransform(QTransform::fromTranslate(target.left(), target.top()));
+        painter.fillPath(shape, texture);
+        return;
+    }
+    painter.fillPath(shape, Qt::black);
+    if (image.isNull())
+        return;
+    painter.setClipPath(shape);
     painter.drawImage(target, image);
 }
