@@ -53,12 +53,19 @@ done
 for file in "${expected[@]}"; do
   grep -qxF "$file" <<<"$contents" && pass "package holds $file" || fail "package lacks $file"
 done
-# The modules the executable opens on first use (the network transport, the media player), in the
-# library folder's duvazuda/ folder.
+# What the executable loads on first use (the network transport module, the media plugin), in the
+# library folder's duvazuda/ folder, the one place it looks.
 for module in duvazuda_transport duvazuda_media; do
   grep -qE "^\./usr/lib/([^/]+/)?duvazuda/lib$module\.so\$" <<<"$contents" && pass "package holds the $module module" ||
     fail "package lacks the $module module"
 done
+# The media plugin is a Qt plugin of the interface the executable asks for.
+media_iid="$(sed -n 's/^#define DUVAZUDA_MEDIA_BACKEND_FACTORY_IID "\(.*\)"$/\1/p' "$root/src/video/views/MediaBackend.h")"
+if [[ -n "$media_iid" ]] && grep -qaF "$media_iid" "$build/src/app/libduvazuda_media.so"; then
+  pass "the media plugin implements $media_iid"
+else
+  fail "the media plugin does not carry the interface id ${media_iid:-(none found)}"
+fi
 stray="$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)"
 [[ -z "$stray" ]] && pass "everything is under /usr" || fail "files outside /usr: $stray"
 grep -qE 'duvazuda-site|tst_|duvazuda-render-icon' <<<"$contents" &&
@@ -207,7 +214,7 @@ if ((install_package)); then
     fail "started from the desktop entry, it exited with $status:"
     cat "$work/run.log" >&2
   fi
-  # Its first refresh opened the installed transport module.
+  # Its first refresh opened the installed transport module (the media plugin loads with the first demo).
   grep -q 'could not be loaded' "$work/run.log" && fail "a module did not load: $(grep 'could not be loaded' "$work/run.log")" ||
     pass "the installed modules load"
   missing_libraries="$(ldd /usr/lib/*/duvazuda/*.so /usr/lib/duvazuda/*.so 2>/dev/null | grep 'not found' || true)"

@@ -1,16 +1,20 @@
 #include "video/views/MediaVideoPlayer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The production player through the real media module, as the executable loads it.
+// The production player through the real media plugin, as the executable loads it.
 namespace {
 
-QStringList mediaModule()
+QString mediaPlugin()
 {
-    return {QStringLiteral(DUVAZUDA_MEDIA_MODULE)};
+    return QStringLiteral(DUVAZUDA_MEDIA_PLUGIN);
 }
 
 QString demoRecording()
@@ -26,7 +30,11 @@ private slots:
     void aFileThatIsNoRecordingFails_data();
     void aFileThatIsNoRecordingFails();
     void aRecordingBecomesReadyAndHandsOverFrames();
-    void aMissingModuleFailsEveryRecordingWithoutCrashing();
+    void aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning_data();
+    void aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning();
+    void pluginMetaDataMustMatchInterfaceAndQtVersion_data();
+    void pluginMetaDataMustMatchInterfaceAndQtVersion();
+    void theInstalledPluginPathIsExact();
 };
 
 void TestMediaVideoPlayer::aFileThatIsNoRecordingFails_data()
@@ -50,7 +58,7 @@ void TestMediaVideoPlayer::aFileThatIsNoRecordingFails()
     file.write(content);
     file.close();
 
-    MediaVideoPlayer player(QUrl::fromLocalFile(path), nullptr, mediaModule());
+    MediaVideoPlayer player(QUrl::fromLocalFile(path), nullptr, mediaPlugin());
     QSignalSpy status(&player, &ProjectVideoPlayer::statusChanged);
     QTRY_COMPARE_WITH_TIMEOUT(player.status(), ProjectVideoPlayer::Status::failed, 10000);
     QCOMPARE(status.last().first().value<ProjectVideoPlayer::Status>(), ProjectVideoPlayer::Status::failed);
@@ -63,7 +71,7 @@ void TestMediaVideoPlayer::aFileThatIsNoRecordingFails()
 
 void TestMediaVideoPlayer::aRecordingBecomesReadyAndHandsOverFrames()
 {
-    MediaVideoPlayer player(QUrl::fromLocalFile(demoRecording()), nullptr, mediaModule());
+    MediaVideoPlayer player(QUrl::fromLocalFile(demoRecording()), nullptr, mediaPlugin());
     QTRY_VERIFY_WITH_TIMEOUT(player.status() != ProjectVideoPlayer::Status::loading, 10000);
     QCOMPARE(player.status(), ProjectVideoPlayer::Status::ready);
     QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 3000, 10000);
@@ -82,22 +90,109 @@ void TestMediaVideoPlayer::aRecordingBecomesReadyAndHandsOverFrames()
     QTRY_VERIFY(!player.isPlaying());
 }
 
-void TestMediaVideoPlayer::aMissingModuleFailsEveryRecordingWithoutCrashing()
+void TestMediaVideoPlayer::aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning_data()
 {
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^The media module could not be loaded, .+")));
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/libduvazuda_media.so")
+                             << QStringLiteral("could not be loaded, .+/nonexistent/libduvazuda_media.so");
+    QTest::newRow("not a plugin") << QStringLiteral(DUVAZUDA_SOURCE_DIR
+                                                    "/site/content/videos/MarlowBySolveyVid.mp4")
+                                  << QStringLiteral("could not be loaded, .+MarlowBySolveyVid.mp4");
+    // Built against another version of the interface: refused from its metadata, never instantiated.
+    QTest::newRow("other interface version")
+        << QStringLiteral(OTHER_INTERFACE_PLUGIN)
+        << QStringLiteral(
+               "could not be loaded, .+: it implements “app.velmora.duvazuda.MediaBackendFactory/0”");
+    // Loads, but its factory makes no backend: no warning, and nothing calls the missing backend.
+    QTest::newRow("no backend") << QStringLiteral(NO_BACKEND_PLUGIN) << QString();
+}
+
+void TestMediaVideoPlayer::aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The media plugin ") + warning));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    const QStringList missing{QStringLiteral("/nonexistent/duvazuda_media")};
     for (int attempt = 0; attempt < 2; ++attempt) {
-        MediaVideoPlayer player(QUrl::fromLocalFile(demoRecording()), nullptr, missing);
+        MediaVideoPlayer player(QUrl::fromLocalFile(demoRecording()), nullptr, plugin);
+        QSignalSpy status(&player, &ProjectVideoPlayer::statusChanged);
         QCOMPARE(player.status(), ProjectVideoPlayer::Status::failed);
         player.play();
         player.setPosition(1000);
+        player.pause();
         QVERIFY(!player.isPlaying());
         QCOMPARE(player.position(), qint64(0));
         QCOMPARE(player.duration(), qint64(0));
         QVERIFY(player.currentFrame().isNull());
+        QVERIFY(status.isEmpty());
     }
+}
+
+void TestMediaVideoPlayer::pluginMetaDataMustMatchInterfaceAndQtVersion_data()
+{
+    QTest::addColumn<QJsonObject>("metaData");
+    QTest::addColumn<QString>("mismatch");
+    const QString iid = QStringLiteral(DUVAZUDA_MEDIA_BACKEND_FACTORY_IID);
+    const auto qt = [](int major, int minor, int patch) { return (major << 16) | (minor << 8) | patch; };
+    const QString ours = QStringLiteral("%1.%2").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR);
+    QTest::newRow("fits") << QJsonObject{{"IID", iid}, {"version", QT_VERSION}} << QString();
+    QTest::newRow("another patch release fits")
+        << QJsonObject{{"IID", iid}, {"version", qt(QT_VERSION_MAJOR, QT_VERSION_MINOR, 99)}} << QString();
+    QTest::newRow("older interface")
+        << QJsonObject{{"IID", "app.velmora.duvazuda.MediaBackendFactory/0"}, {"version", QT_VERSION}}
+        << QStringLiteral(
+               "it implements “app.velmora.duvazuda.MediaBackendFactory/0”, this application needs “%1”")
+               .arg(iid);
+    QTest::newRow("foreign interface")
+        << QJsonObject{{"IID", "org.example.Other"}, {"version", QT_VERSION}}
+        << QStringLiteral("it implements “org.example.Other”, this application "
+                          "needs “%1”")
+               .arg(iid);
+    QTest::newRow("no interface") << QJsonObject{{"version", QT_VERSION}}
+                                  << QStringLiteral("it implements “”, this application needs “%1”").arg(iid);
+    QTest::newRow("newer Qt minor") << QJsonObject{{"IID", iid},
+                                                   {"version", qt(QT_VERSION_MAJOR, QT_VERSION_MINOR + 1, 0)}}
+                                    << QStringLiteral(
+                                           "it was built with Qt %1.%2, this application with Qt %3")
+                                           .arg(QT_VERSION_MAJOR)
+                                           .arg(QT_VERSION_MINOR + 1)
+                                           .arg(ours);
+    QTest::newRow("older Qt minor") << QJsonObject{{"IID", iid}, {"version", qt(QT_VERSION_MAJOR, 0, 0)}}
+                                    << QStringLiteral(
+                                           "it was built with Qt %1.0, this application with Qt %2")
+                                           .arg(QT_VERSION_MAJOR)
+                                           .arg(ours);
+    QTest::newRow("other Qt major") << QJsonObject{{"IID", iid},
+                                                   {"version", qt(QT_VERSION_MAJOR - 1, QT_VERSION_MINOR, 0)}}
+                                    << QStringLiteral(
+                                           "it was built with Qt %1.%2, this application with Qt %3")
+                                           .arg(QT_VERSION_MAJOR - 1)
+                                           .arg(QT_VERSION_MINOR)
+                                           .arg(ours);
+    QTest::newRow("no version")
+        << QJsonObject{{"IID", iid}}
+        << QStringLiteral("it was built with Qt 0.0, this application with Qt %1").arg(ours);
+}
+
+void TestMediaVideoPlayer::pluginMetaDataMustMatchInterfaceAndQtVersion()
+{
+    QFETCH(QJsonObject, metaData);
+    QFETCH(QString, mismatch);
+    QCOMPARE(MediaVideoPlayer::pluginMismatch(metaData), mismatch);
+}
+
+void TestMediaVideoPlayer::theInstalledPluginPathIsExact()
+{
+    // The test runs outside the build tree's executable folder: the installed path, one exact file in the
+    // library folder, never the executable's own folder.
+    const QString path = MediaVideoPlayer::defaultPluginPath();
+    QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
+    QVERIFY2(QFileInfo(path).dir() != QDir(QCoreApplication::applicationDirPath()), qPrintable(path));
+    QVERIFY2(path.endsWith(QStringLiteral("/duvazuda/") + QFileInfo(mediaPlugin()).fileName()),
+             qPrintable(path));
 }
 
 QTEST_MAIN(TestMediaVideoPlayer)

@@ -41,6 +41,7 @@ struct Host {
     FakeVideoCache cache;
     FakePlayers players;
     int dismissals = 0;
+    bool deletesOverlay = true; // what the browser does on dismissal
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QPushButton *demoButton = nullptr;
     QPointer<ProjectVideoOverlay> overlay;
@@ -84,7 +85,8 @@ struct Host {
             video, frame, QSizeF(window->size()),
             [this] {
                 ++dismissals;
-                overlay->deleteLater(); // what the browser does
+                if (deletesOverlay)
+                    overlay->deleteLater();
             },
             cache, motion, window.get());
         if (!motion)
@@ -110,6 +112,8 @@ private slots:
     void opensThenPlaysWithFocusOnClose();
     void closesOnce_data();
     void closesOnce();
+    void dismissalLetsThePlayerGo_data();
+    void dismissalLetsThePlayerGo();
     void closingDuringOpeningNeverPlays_data();
     void closingDuringOpeningNeverPlays();
     void escapeInFullScreenLeavesFullScreenOnly();
@@ -373,6 +377,40 @@ void TestProjectVideoOverlay::closesOnce()
     QTRY_VERIFY(!host.overlay); // removed by the host
     QCoreApplication::processEvents();
     QCOMPARE(host.dismissals, 1);
+}
+
+void TestProjectVideoOverlay::dismissalLetsThePlayerGo_data()
+{
+    QTest::addColumn<bool>("hostKeepsOverlay");
+    QTest::newRow("host deletes the overlay") << false;
+    QTest::newRow("host keeps the overlay") << true;
+}
+
+void TestProjectVideoOverlay::dismissalLetsThePlayerGo()
+{
+    QFETCH(bool, hostKeepsOverlay);
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    // A host that keeps the overlay (shown, at no opacity) still gets the player released.
+    host.deletesOverlay = !hostKeepsOverlay;
+    for (int demo = 1; demo <= 2; ++demo) {
+        QPointer<ProjectVideoOverlay> overlay = host.open(true);
+        QTRY_VERIFY(overlay->playbackRequested());
+        QCOMPARE(host.players.made.size(), demo);
+        const QPointer<FakeVideoPlayer> player = host.players.last();
+        QVERIFY(player && player->isPlaying());
+        overlay->closeDemo();
+        QTRY_COMPARE(host.dismissals, demo);
+        // The player object (and with it the pipeline and its frames) is destroyed.
+        QTRY_VERIFY(!player);
+        if (hostKeepsOverlay) {
+            QVERIFY(overlay);
+            QVERIFY(!overlay->videoView()->player());
+            delete overlay;
+        }
+        // The next demo builds a new one.
+    }
+    QCOMPARE(host.players.made.size(), 2);
 }
 
 void TestProjectVideoOverlay::closingDuringOpeningNeverPlays_data()

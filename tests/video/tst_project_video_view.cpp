@@ -88,6 +88,8 @@ private slots:
     void escapeOnThePlayer_data();
     void escapeOnThePlayer();
     void frameViewShowsFramesAspectFit();
+    void frameViewDrawsReadyFramesWithRoundedCorners_data();
+    void frameViewDrawsReadyFramesWithRoundedCorners();
     void snapshots_data();
     void snapshots();
 };
@@ -365,6 +367,48 @@ void TestProjectVideoView::frameViewShowsFramesAspectFit()
     QVERIFY(!frames.hasFrame());
     const QImage cleared = frames.grab().toImage();
     QCOMPARE(cleared.pixelColor(cleared.width() / 2, cleared.height() / 2), QColor(Qt::black));
+}
+
+void TestProjectVideoView::frameViewDrawsReadyFramesWithRoundedCorners_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    // Converted for the view: drawn pixel for pixel. Another size: scaled to fit.
+    QTest::newRow("the view's own size") << QSize(320, 180);
+    QTest::newRow("larger, scaled down") << QSize(640, 360);
+    QTest::newRow("smaller, scaled up") << QSize(160, 90);
+}
+
+void TestProjectVideoView::frameViewDrawsReadyFramesWithRoundedCorners()
+{
+    QFETCH(QSize, frameSize);
+    FakeVideoPlayer player(QUrl(QStringLiteral("file:///demo.mp4")));
+    VideoFrameView frames;
+    frames.setCornerRadius(12);
+    frames.resize(320, 180);
+    frames.setPlayer(&player);
+    frames.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frames));
+    QImage frame(frameSize, QImage::Format_RGB32);
+    frame.fill(QColor(0x2a, 0x9d, 0x8f));
+    frame.setPixel(frameSize.width() / 2, frameSize.height() / 2, qRgb(255, 0, 0));
+    player.showFrame(frame);
+    const QImage grabbed = frames.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(grabbed.size(), QSize(320, 180));
+    const QColor teal(0x2a, 0x9d, 0x8f);
+    // The frame fills the view edge to edge...
+    QCOMPARE(grabbed.pixelColor(1, 90), teal);
+    QCOMPARE(grabbed.pixelColor(318, 90), teal);
+    QCOMPARE(grabbed.pixelColor(160, 1), teal);
+    QCOMPARE(grabbed.pixelColor(160, 178), teal);
+    // ...except in the rounded corners.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(319, 0), QPoint(0, 179), QPoint(319, 179)})
+        QVERIFY2(grabbed.pixelColor(corner) != teal,
+                 qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    if (frameSize == frames.size()) {
+        // Not scaled again: the single red pixel stays single and red.
+        QCOMPARE(grabbed.pixelColor(160, 90), QColor(Qt::red));
+        QCOMPARE(grabbed.pixelColor(161, 90), teal);
+    }
 }
 
 void TestProjectVideoView::snapshots_data()

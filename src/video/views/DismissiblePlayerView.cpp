@@ -2,7 +2,9 @@
 
 #include "style/Theme.h"
 #include "video/views/ProjectVideoPlayer.h"
+#include "video/views/VideoControlButton.h"
 #include "video/views/VideoFrameView.h"
+#include "video/views/VideoPositionSlider.h"
 #include "widgets/RoundedCard.h"
 
 #include <QAbstractButton>
@@ -11,10 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -48,187 +47,6 @@ QString formatTime(qint64 milliseconds)
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace
-
-// A round control of the floating bar that draws its glyph in white over the dark bar.
-class VideoControlButton : public QAbstractButton {
-    Q_DECLARE_TR_FUNCTIONS(VideoControlButton)
-
-public:
-    enum class Glyph { play, pause, enterFullScreen, exitFullScreen };
-
-    explicit VideoControlButton(Glyph glyph, QWidget *parent = nullptr) : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setGlyph(glyph);
-    }
-
-    Glyph glyph() const { return m_glyph; }
-    void setGlyph(Glyph glyph)
-    {
-        m_glyph = glyph;
-        switch (glyph) {
-        case Glyph::play:
-            setText(tr("Play"));
-            break;
-        case Glyph::pause:
-            setText(tr("Pause"));
-            break;
-        case Glyph::enterFullScreen:
-            setText(tr("Enter Full Screen"));
-            break;
-        case Glyph::exitFullScreen:
-            setText(tr("Exit Full Screen"));
-            break;
-        }
-        setAccessibleName(text());
-        setToolTip(text());
-        update();
-    }
-
-    QSize sizeHint() const override { return {28, 28}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (isDown())
-            painter.setBrush(QColor(255, 255, 255, 70));
-        else if (underMouse())
-            painter.setBrush(QColor(255, 255, 255, 38));
-        else
-            painter.setBrush(Qt::NoBrush);
-        painter.setPen(hasFocus() ? QPen(Theme::accent(), 2) : QPen(Qt::NoPen));
-        painter.drawEllipse(area);
-
-        const QColor ink(255, 255, 255, isEnabled() ? 235 : 110);
-        const QPointF c = area.center();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink);
-        switch (m_glyph) {
-        case Glyph::play: {
-            QPainterPath triangle;
-            triangle.moveTo(c + QPointF(-4, -6.5));
-            triangle.lineTo(c + QPointF(7, 0));
-            triangle.lineTo(c + QPointF(-4, 6.5));
-            triangle.closeSubpath();
-            painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(triangle);
-            break;
-        }
-        case Glyph::pause:
-            painter.drawRoundedRect(QRectF(c.x() - 5.5, c.y() - 6.5, 4, 13), 1.2, 1.2);
-            painter.drawRoundedRect(QRectF(c.x() + 1.5, c.y() - 6.5, 4, 13), 1.2, 1.2);
-            break;
-        case Glyph::enterFullScreen:
-        case Glyph::exitFullScreen: {
-            // Four corner brackets pointing out (enter) or in (leave).
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const qreal outer = 6.5;
-            const qreal arm = 4;
-            const bool enter = m_glyph == Glyph::enterFullScreen;
-            for (const int sx : {-1, 1}) {
-                for (const int sy : {-1, 1}) {
-                    const QPointF corner = c + QPointF(sx * outer, sy * outer);
-                    if (enter) {
-                        painter.drawPolyline(
-                            QPolygonF{corner - QPointF(sx * arm, 0), corner, corner - QPointF(0, sy * arm)});
-                    } else {
-                        const QPointF inner = c + QPointF(sx * (outer - arm), sy * (outer - arm));
-                        painter.drawPolyline(
-                            QPolygonF{inner + QPointF(sx * arm, 0), inner, inner + QPointF(0, sy * arm)});
-                    }
-                }
-            }
-            break;
-        }
-        }
-    }
-
-private:
-    Glyph m_glyph = Glyph::play;
-};
-
-// The position of the recording: a thin track with the played part and a round knob. A click anywhere on
-// the track jumps there; dragging seeks continuously.
-class VideoPositionSlider : public QSlider {
-    Q_DECLARE_TR_FUNCTIONS(VideoPositionSlider)
-
-public:
-    explicit VideoPositionSlider(QWidget *parent = nullptr) : QSlider(Qt::Horizontal, parent)
-    {
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(tr("Playback position"));
-        setMinimumWidth(40);
-        setFixedHeight(20);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal knob = (underMouse() || isSliderDown()) ? 12 : 10;
-        const QRectF track(knob / 2, height() / 2.0 - 2, width() - knob, 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 70));
-        painter.drawRoundedRect(track, 2, 2);
-        const qreal fraction =
-            maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
-        QRectF played = track;
-        played.setWidth(track.width() * fraction);
-        painter.setBrush(QColor(255, 255, 255, 225));
-        painter.drawRoundedRect(played, 2, 2);
-        if (isEnabled() && maximum() > minimum()) {
-            painter.setPen(hasFocus() ? QPen(Theme::accent(), 2) : QPen(Qt::NoPen));
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(played.right(), track.center().y()), knob / 2, knob / 2);
-        }
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton || maximum() <= minimum()) {
-            event->ignore();
-            return;
-        }
-        setSliderDown(true);
-        seekTo(event->position().x());
-        event->accept();
-    }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (isSliderDown())
-            seekTo(event->position().x());
-        event->accept();
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (isSliderDown()) {
-            seekTo(event->position().x());
-            setSliderDown(false);
-        }
-        event->accept();
-    }
-
-private:
-    void seekTo(qreal x)
-    {
-        const int value =
-            QStyle::sliderValueFromPosition(minimum(), maximum(), qRound(x - 5), std::max(width() - 10, 1));
-        setSliderPosition(value);
-        emit sliderMoved(value);
-    }
-};
-
 // The dark translucent capsule under the controls.
 // Its colours are the same in the light and the dark appearance: it sits on the video.
 class VideoControlBar : public RoundedCard {
@@ -240,6 +58,8 @@ public:
     {
     }
 };
+
+} // namespace
 
 DismissiblePlayerView::DismissiblePlayerView(QWidget *parent)
     : QWidget(parent), m_frames(new VideoFrameView(this)), m_bar(new VideoControlBar(this)),

@@ -5,25 +5,25 @@
 #include "style/Symbols.h"
 #include "style/Theme.h"
 #include "video/VideoCaching.h"
-#include "video/views/EaseOutAnimation.h"
+#include "video/views/CardTransitionEffect.h"
+#include "video/views/OverlayCard.h"
+#include "video/views/OverlayTitleLabel.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGraphicsEffect>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -42,212 +42,13 @@ constexpr int reducedMotionMs = 150;
 constexpr Qt::KeyboardModifiers blockingModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// Blurs the alpha of a black, premultiplied image with three box passes each way (close to a Gaussian of the
-// given standard deviation).
-void blurAlpha(QImage &image, qreal sigma)
+// The fade with reduce motion on: the standard ease-out cubic curve (0, 0, 0.58, 1).
+QEasingCurve fadeCurve()
 {
-    const int boxRadius = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<int> alpha(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            alpha[size_t(y) * width + x] = qAlpha(line[x]);
-    }
-    std::vector<int> buffer(std::max(width, height));
-    const auto pass = [&](int count, int length, auto index) {
-        const int window = 2 * boxRadius + 1;
-        for (int i = 0; i < count; ++i) {
-            int sum = 0;
-            for (int k = -boxRadius; k <= boxRadius; ++k)
-                sum += (k >= 0 && k < length) ? alpha[index(i, k)] : 0;
-            for (int j = 0; j < length; ++j) {
-                buffer[j] = sum / window;
-                const int out = j - boxRadius;
-                const int in = j + boxRadius + 1;
-                sum += (in < length ? alpha[index(i, in)] : 0) - (out >= 0 ? alpha[index(i, out)] : 0);
-            }
-            for (int j = 0; j < length; ++j)
-                alpha[index(i, j)] = buffer[j];
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(height, width, [width](int y, int x) { return size_t(y) * width + x; });
-        pass(width, height, [width](int x, int y) { return size_t(y) * width + x; });
-    }
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgba(0, 0, 0, alpha[size_t(y) * width + x]);
-    }
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
 }
-
-} // namespace
-
-// Draws the card scaled about its centre, moved and faded, from a picture of the card and its children (the
-// video surface included, since it is a plain widget). At rest, fully open, the overlay switches it off so
-// that the card paints directly.
-class CardTransitionEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-    void setTransition(qreal scale, QPointF offset, qreal opacity)
-    {
-        if (m_scale == scale && m_offset == offset && m_opacity == opacity)
-            return;
-        m_scale = scale;
-        m_offset = offset;
-        m_opacity = opacity;
-        updateBoundingRect();
-        update();
-    }
-
-    QRectF boundingRectFor(const QRectF &rect) const override { return transform(rect).mapRect(rect) | rect; }
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        if (m_opacity <= 0)
-            return;
-        if (m_scale == 1 && m_offset.isNull() && m_opacity >= 1) {
-            drawSource(painter);
-            return;
-        }
-        QPoint origin;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
-        if (picture.isNull())
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setOpacity(painter->opacity() * std::min<qreal>(m_opacity, 1));
-        painter->setTransform(transform(sourceBoundingRect(Qt::LogicalCoordinates)), true);
-        painter->drawPixmap(origin, picture);
-        painter->restore();
-    }
-
-private:
-    QTransform transform(const QRectF &source) const
-    {
-        const QPointF centre = source.center();
-        return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(m_scale, m_scale) *
-               QTransform::fromTranslate(centre.x() + m_offset.x(), centre.y() + m_offset.y());
-    }
-
-    qreal m_scale = 1;
-    QPointF m_offset;
-    qreal m_opacity = 1;
-};
-
-namespace {
-
-// The card: a rounded rectangle of the window's material with a faint inner border. Qt cannot blur what lies
-// behind a widget, so the material is opaque: see-through without the blur reads as a glitch.
-class OverlayCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    // Clicks on the card itself stay here: only the backdrop closes the demo.
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
-    void wheelEvent(QWheelEvent *event) override { event->accept(); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette &colours = palette();
-        const QColor material = Theme::cardBackground(colours);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cardCornerRadius, cardCornerRadius);
-        painter.fillPath(shape, material);
-        QColor border = Theme::label(colours);
-        border.setAlphaF(0.08f);
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius - 0.5,
-                                cardCornerRadius - 0.5);
-    }
-};
-
-// The video's title in the headline font: plain text, at most two lines, the second elided when the title
-// needs more.
-class OverlayTitleLabel : public QWidget {
-public:
-    OverlayTitleLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
-    {
-        Theme::applyTextStyle(this, TextStyle::headline);
-        setAccessibleName(text);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    QString text() const { return m_text; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(lines(width).size()) * lineHeight(); }
-    QSize sizeHint() const override
-    {
-        return {std::min(fontMetrics().horizontalAdvance(m_text) + 1, 560), lineHeight()};
-    }
-    QSize minimumSizeHint() const override { return {40, lineHeight()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        const QStringList shown = lines(width());
-        const int top = (height() - int(shown.size()) * lineHeight()) / 2;
-        for (int i = 0; i < shown.size(); ++i) {
-            const QRect line(0, top + i * lineHeight(), width(), lineHeight());
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.at(i));
-        }
-    }
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            updateGeometry();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    int lineHeight() const { return fontMetrics().height(); }
-
-    // The text broken into at most two lines for the width.
-    QStringList lines(int width) const
-    {
-        if (m_text.isEmpty() || width <= 0)
-            return {m_text};
-        QTextLayout layout(m_text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList result;
-        layout.beginLayout();
-        while (result.size() < 2) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (result.size() == 1) {
-                // The last line shown takes the rest of the text, elided.
-                const QString rest = m_text.mid(line.textStart()).simplified();
-                result << fontMetrics().elidedText(rest, Qt::ElideRight, width);
-                break;
-            }
-            result << m_text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return result.isEmpty() ? QStringList{m_text} : result;
-    }
-
-    QString m_text;
-};
 
 } // namespace
 
@@ -256,9 +57,9 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
                                          MotionSetting *motion, QWidget *parent)
     : QWidget(parent), m_video(video), m_sourceFrame(sourceFrame), m_availableSize(availableSize),
       m_onDismiss(std::move(onDismiss)), m_reduceMotion(motion && motion->reduceMotion()),
-      m_card(new OverlayCard(this)), m_effect(new CardTransitionEffect(m_card)),
+      m_card(new OverlayCard(cardCornerRadius, this)), m_effect(new CardTransitionEffect(m_card)),
       m_closeButton(new QToolButton(m_card)), m_spring(new SpringAnimation(0.38, 0.86, this)),
-      m_fade(new EaseOutAnimation(reducedMotionMs, this))
+      m_fade(new QVariantAnimation(this)), m_shadow(cardCornerRadius, shadowRadius, shadowOpacity)
 {
     setObjectName(QStringLiteral("projectVideoOverlay"));
     markAccessibleModal(this);
@@ -304,8 +105,12 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     connect(m_spring, &SpringAnimation::valueChanged, this, &ProjectVideoOverlay::setExpansion);
     connect(m_spring, &SpringAnimation::logicallyComplete, this, &ProjectVideoOverlay::logicallyComplete);
     connect(m_spring, &QAbstractAnimation::finished, this, &ProjectVideoOverlay::finishMotion);
-    connect(m_fade, &EaseOutAnimation::valueChanged, this, &ProjectVideoOverlay::setExpansion);
-    connect(m_fade, &EaseOutAnimation::logicallyComplete, this, &ProjectVideoOverlay::logicallyComplete);
+    m_fade->setDuration(reducedMotionMs);
+    m_fade->setEasingCurve(fadeCurve());
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setExpansion(value.toReal()); });
+    // The fade is logically complete when it ends.
+    connect(m_fade, &QAbstractAnimation::finished, this, &ProjectVideoOverlay::logicallyComplete);
     connect(m_fade, &QAbstractAnimation::finished, this, &ProjectVideoOverlay::finishMotion);
 
     if (parent) {
@@ -424,8 +229,14 @@ void ProjectVideoOverlay::animateExpansion(qreal target, Completion completion)
     m_completion = completion;
     if (m_reduceMotion) {
         m_spring->stop();
-        m_fade->setValue(m_expansion);
-        m_fade->animateTo(target);
+        m_fade->stop();
+        if (m_expansion == target) {
+            logicallyComplete();
+        } else {
+            m_fade->setStartValue(m_expansion);
+            m_fade->setEndValue(target);
+            m_fade->start();
+        }
     } else {
         m_fade->stop();
         if (m_spring->state() != QAbstractAnimation::Running)
@@ -466,6 +277,8 @@ void ProjectVideoOverlay::logicallyComplete()
     case Completion::closed:
         if (!m_dismissed) {
             m_dismissed = true;
+            // The player and its pipeline go with the demo, whatever the host does with the overlay.
+            m_videoView->releasePlayer();
             // From the event loop: the host removes (deletes) the overlay in onDismiss, and this runs inside
             // one of the overlay's own animations.
             QMetaObject::invokeMethod(
@@ -493,7 +306,7 @@ void ProjectVideoOverlay::layoutCard()
     const int height = std::max(m_card->heightForWidth(width), 0);
     m_card->setFixedHeight(height);
     m_card->move((this->width() - width) / 2, (this->height() - height) / 2);
-    m_shadow = QImage();
+    m_shadow.clear();
 }
 
 QTransform ProjectVideoOverlay::cardTransform(const QPointF &centre) const
@@ -502,28 +315,6 @@ QTransform ProjectVideoOverlay::cardTransform(const QPointF &centre) const
     const QPointF offset = cardOffset();
     return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(scale, scale) *
            QTransform::fromTranslate(centre.x() + offset.x(), centre.y() + offset.y());
-}
-
-const QImage &ProjectVideoOverlay::shadowImage()
-{
-    if (m_shadow.isNull() || m_shadowCardSize != m_card->size()) {
-        m_shadowCardSize = m_card->size();
-        const qreal sigma = shadowRadius / 2;
-        const int margin = int(std::ceil(3 * sigma));
-        QImage image(m_shadowCardSize + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, int(std::lround(255 * shadowOpacity))));
-            painter.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(m_shadowCardSize)),
-                                    cardCornerRadius, cardCornerRadius);
-        }
-        blurAlpha(image, sigma);
-        m_shadow = image;
-    }
-    return m_shadow;
 }
 
 void ProjectVideoOverlay::paintEvent(QPaintEvent *)
@@ -536,7 +327,7 @@ void ProjectVideoOverlay::paintEvent(QPaintEvent *)
     const qreal opacity = cardOpacity();
     if (opacity <= 0 || m_card->size().isEmpty())
         return;
-    const QImage &shadow = shadowImage();
+    const QImage &shadow = m_shadow.imageFor(m_card->size());
     const QRectF card(m_card->geometry());
     const QPointF margin((shadow.width() - card.width()) / 2, (shadow.height() - card.height()) / 2);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

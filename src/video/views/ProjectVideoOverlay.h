@@ -1,6 +1,7 @@
 #pragma once
 
 #include "projects/Project.h"
+#include "video/views/CardShadow.h"
 
 #include <QImage>
 #include <QList>
@@ -12,10 +13,10 @@
 #include <functional>
 
 class CardTransitionEffect;
-class EaseOutAnimation;
 class MotionSetting;
 class ProjectVideoView;
 class QToolButton;
+class QVariantAnimation;
 class SpringAnimation;
 class VideoCaching;
 
@@ -118,7 +119,6 @@ private:
     void restoreContentBeneath();
     void layoutCard();
     QTransform cardTransform(const QPointF &centre) const;
-    const QImage &shadowImage();
 
     const ProjectVideo m_video;
     const QRectF m_sourceFrame;
@@ -139,9 +139,7 @@ private:
     QToolButton *m_closeButton;
     ProjectVideoView *m_videoView;
     SpringAnimation *m_spring;
-    EaseOutAnimation *m_fade;
+    QVariantAnimation *m_fade;
     QList<QPointer<QWidget>> m_hiddenBeneath;
-
-    QImage m_shadow;
-    QSize m_shadowCardSize;
+    CardShadow m_shadow;
 };

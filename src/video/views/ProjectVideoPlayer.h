@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QUrl>
 
 #include <functional>
@@ -31,9 +32,15 @@ public:
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;
     virtual void setPosition(qint64 position) = 0;
-    // The newest frame as an image (a null image before the first). A decoded frame is converted when it
-    // is first asked for, and at most once: a view reads it when it paints, so frames that arrive while
-    // nothing is painted are never converted.
+    // Where the view shows frames: the size in device pixels they are fitted into (empty: their own size)
+    // and whether they are shown at all. Frames are converted to that size off the main thread, and not at
+    // all while they are not shown.
+    virtual void setFrameTarget(const QSize &bounds, bool shown)
+    {
+        Q_UNUSED(bounds);
+        Q_UNUSED(shown);
+    }
+    // The newest frame as a ready image (a null image before the first).
     virtual QImage currentFrame() = 0;
 
 signals:

@@ -7,6 +7,7 @@
 #include "video/VideoCaching.h"
 #include "video/views/DismissiblePlayerView.h"
 #include "video/views/MediaVideoPlayer.h"
+#include "widgets/ActivityIndicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 #include <exception>
@@ -42,69 +42,12 @@ bool isFileSystemFailure(const std::exception_ptr &failure)
 
 } // namespace
 
-// An indeterminate progress indicator: spokes around a centre, the brightest one turning. It runs only
-// while it is visible.
-class VideoBusyIndicator : public QWidget {
-public:
-    explicit VideoBusyIndicator(QWidget *parent = nullptr)
-        : QWidget(parent), m_turn(new QVariantAnimation(this))
-    {
-        setFixedSize(28, 28);
-        m_turn->setStartValue(0);
-        m_turn->setEndValue(spokes);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            const int step = value.toInt() % spokes;
-            if (step != m_step) {
-                m_step = step;
-                update();
-            }
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        m_turn->start();
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        m_turn->stop();
-        QWidget::hideEvent(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(QRectF(rect()).center());
-        const QColor tint = Theme::accent(palette());
-        const qreal radius = width() / 2.0;
-        for (int i = 0; i < spokes; ++i) {
-            // The spoke at m_step is the brightest; the ones behind it fade.
-            const int behind = (m_step - i + spokes) % spokes;
-            QColor colour = tint;
-            colour.setAlphaF(float(1.0 - 0.75 * behind / (spokes - 1)));
-            painter.setPen(QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.rotate(360.0 * i / spokes);
-            painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.9));
-            painter.restore();
-        }
-    }
-
-private:
-    static constexpr int spokes = 12;
-    QVariantAnimation *m_turn;
-    int m_step = 0;
-};
-
 ProjectVideoView::ProjectVideoView(const ProjectVideo &video, bool playsVideo, bool preparesVideo,
                                    std::function<void()> onDismiss, VideoCaching &cache, QWidget *parent)
     : QWidget(parent), m_video(video), m_playsVideo(playsVideo), m_preparesVideo(preparesVideo),
       m_onDismiss(std::move(onDismiss)), m_cache(cache), m_makePlayer(&MediaVideoPlayer::create),
-      m_preparingLayer(new QWidget(this)), m_busyIndicator(new VideoBusyIndicator(m_preparingLayer)),
+      m_preparingLayer(new QWidget(this)),
+      m_busyIndicator(new ActivityIndicator(ActivityIndicator::Size::regular, m_preparingLayer)),
       m_failedLayer(new QWidget(this)), m_failureSymbol(new QLabel(m_failedLayer)),
       m_tryAgainButton(new QPushButton(tr("Try Again"), m_failedLayer))
 {
@@ -202,6 +145,12 @@ void ProjectVideoView::tryAgain()
     m_preparationID = QUuid::createUuid();
     if (isVisible())
         startPreparation();
+}
+
+void ProjectVideoView::releasePlayer()
+{
+    m_preparation.stop();
+    setPlayback(Playback::preparing);
 }
 
 int ProjectVideoView::heightForWidth(int width) const

@@ -12,11 +12,11 @@
 #include <memory>
 #include <stop_token>
 
+class ActivityIndicator;
 class DismissiblePlayerView;
 class QLabel;
 class QPushButton;
 class VideoCaching;
-class VideoBusyIndicator;
 
 // Shows one demo recording: asks the video cache for a local file while showing "Preparing video…", then
 // plays it on a player surface with floating controls, or shows the failure panel "Video couldn’t load"
@@ -58,6 +58,9 @@ public:
 
     // "Try Again": back to preparing, and the next preparation downloads anew.
     void tryAgain();
+    // The demo was dismissed: the preparation stops and the player, its pipeline and its frames are let go
+    // (deleted from the event loop). Showing the view again prepares anew, with a new player.
+    void releasePlayer();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -99,7 +102,7 @@ private:
     std::unique_ptr<ProjectVideoPlayer> m_player;
 
     QWidget *m_preparingLayer;
-    VideoBusyIndicator *m_busyIndicator;
+    ActivityIndicator *m_busyIndicator;
     QWidget *m_failedLayer;
     QLabel *m_failureSymbol;
     QPushButton *m_tryAgainButton;

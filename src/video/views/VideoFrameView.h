@@ -7,10 +7,10 @@
 class ProjectVideoPlayer;
 
 // Paints the frames of a player: a plain widget, so that the video fades, scales, clips to rounded corners
-// and shows in grab() like any other widget (a QVideoWidget is a native window and does none of that). A
-// new frame only marks the view for painting; the frame is fetched from the player (which converts it to
-// an image then) when it is painted, so nothing is converted while the view is hidden. The frame is drawn
-// aspect-fit, centred on black, inside a rounded rectangle.
+// and shows in grab() like any other widget (a QVideoWidget is a native window and does none of that). The
+// view tells the player its size in device pixels and whether it is shown; the player converts frames to
+// that size off the main thread (none while the view is hidden), and a ready frame only marks the view for
+// painting. The frame is drawn aspect-fit, centred on black, inside a rounded rectangle.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ public:
 
     // Whether a frame has arrived since the view was made (or cleared).
     bool hasFrame() const { return m_framePending || !m_image.isNull(); }
-    // The latest frame as an image (converted now if it was not yet).
+    // The latest ready frame.
     QImage currentImage();
     void clear();
 
@@ -37,9 +37,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void frameArrived();
+    void updateFrameTarget(bool shown);
 
     QPointer<ProjectVideoPlayer> m_player;
     bool m_framePending = false; // a frame arrived that was not yet fetched

@@ -1,7 +1,8 @@
-// The media module (libduvazuda_media): the MediaBackend over QMediaPlayer, and with it Qt Multimedia,
+// The media plugin (libduvazuda_media): the MediaBackend over QMediaPlayer, and with it Qt Multimedia,
 // loaded by MediaVideoPlayer when the first demo plays.
 
 #include "video/views/MediaBackend.h"
+#include "video/views/VideoFrameConverter.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -36,23 +37,24 @@ public:
                          [this](qint64 position) { m_events->mediaPositionChanged(position); });
         QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player,
                          [this](qint64 duration) { m_events->mediaDurationChanged(duration); });
-        // The sink may be handed frames on a decoding thread; the player's context queues them to the
-        // main thread. Only the newest frame is kept; it is converted when (and if) it is painted.
-        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_player,
-                         [this](const QVideoFrame &frame) {
-                             if (!frame.isValid())
-                                 return;
-                             m_frame = frame;
-                             m_events->mediaFrameChanged();
-                         });
+        // The sink may be handed frames on a decoding thread: they go straight to the converter, which
+        // reports ready images on the main thread.
+        QObject::connect(
+            &m_sink, &QVideoSink::videoFrameChanged, &m_converter,
+            [this](const QVideoFrame &frame) { m_converter.offer(frame); }, Qt::DirectConnection);
+        QObject::connect(&m_converter, &VideoFrameConverter::imageReady, &m_player,
+                         [this] { m_events->mediaFrameChanged(); });
     }
 
     ~QtMediaBackend() override
     {
         // Nothing reports any more, and decoding stops before the sink and the outputs go away.
-        QObject::disconnect(&m_sink, nullptr, &m_player, nullptr);
+        QObject::disconnect(&m_sink, nullptr, &m_converter, nullptr);
+        QObject::disconnect(&m_converter, nullptr, &m_player, nullptr);
         QObject::disconnect(&m_player, nullptr, &m_player, nullptr);
         m_player.stop();
+        // The decoder's buffers held by the frames go back before the pipeline does.
+        m_converter.clear();
         m_player.setVideoSink(nullptr);
         m_player.setAudioOutput(nullptr);
     }
@@ -81,16 +83,8 @@ public:
     qint64 duration() const override { return m_player.duration(); }
     void setPosition(qint64 position) override { m_player.setPosition(position); }
 
-    QImage currentFrame() override
-    {
-        if (m_frame.isValid()) {
-            QImage image = m_frame.toImage();
-            if (!image.isNull())
-                m_image = std::move(image);
-            m_frame = QVideoFrame();
-        }
-        return m_image;
-    }
+    void setFrameTarget(const QSize &bounds, bool shown) override { m_converter.setTarget(bounds, shown); }
+    QImage currentFrame() override { return m_converter.image(); }
 
 private:
     void updateStatus()
@@ -123,18 +117,24 @@ private:
 
     MediaBackendEvents *m_events;
     // Declared before the player, so that they outlive it.
+    VideoFrameConverter m_converter;
     QAudioOutput m_audio;
     QVideoSink m_sink;
     QMediaPlayer m_player;
     MediaStatus m_status = MediaStatus::loading;
     bool m_failed = false;
-    QVideoFrame m_frame; // the newest frame, not yet converted
-    QImage m_image;      // the newest converted frame
 };
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MediaBackend *duvazuda_make_media_backend(MediaBackendEvents *events)
-{
-    return new QtMediaBackend(events);
-}
+// The plugin's root object, made by QPluginLoader::instance().
+class QtMediaBackendFactory : public QObject, public MediaBackendFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DUVAZUDA_MEDIA_BACKEND_FACTORY_IID)
+    Q_INTERFACES(MediaBackendFactory)
+
+public:
+    MediaBackend *createBackend(MediaBackendEvents *events) override { return new QtMediaBackend(events); }
+};
+
+#include "MediaPlugin.moc"
