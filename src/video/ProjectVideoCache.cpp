@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -59,14 +60,25 @@ QString VideoCacheError::message() const
     return QCoreApplication::translate("VideoCacheError", "The downloaded file isn’t a valid video.");
 }
 
+// The cache's file thread as the temporary recordings see it: none once the cache is gone. Main thread
+// only.
+struct ProjectVideoCache::FileThread {
+    async::SerialExecutor *files = nullptr;
+};
+
 ProjectVideoCache::ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now)
     : m_directory(QDir::cleanPath(QFileInfo(directory.value_or(defaultDirectory())).absoluteFilePath())),
       m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
-      m_files(QStringLiteral("ProjectVideoCache"))
+      m_files(QStringLiteral("ProjectVideoCache")), m_fileThread(std::make_shared<FileThread>())
 {
+    m_fileThread->files = &m_files;
 }
 
-ProjectVideoCache::~ProjectVideoCache() = default;
+ProjectVideoCache::~ProjectVideoCache()
+{
+    // Temporary recordings still held from now on remove their files themselves.
+    m_fileThread->files = nullptr;
+}
 
 ProjectVideoCache &ProjectVideoCache::shared()
 {
@@ -84,6 +96,11 @@ QString ProjectVideoCache::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QLatin1String("/velmora-apple.VelmoraProjectsApplication/videos-v1");
+}
+
+QString ProjectVideoCache::temporaryFileTemplate()
+{
+    return QDir::tempPath() + QLatin1String("/duvazuda-video-XXXXXX.mp4");
 }
 
 QString ProjectVideoCache::fileName(const QUrl &source)
@@ -207,18 +224,24 @@ struct ProjectVideoCache::PartialFile {
     bool madeFolder = false;
 };
 
+// A temporary recording being written, outside the cache folder. Touched only by jobs on the cache's
+// file thread.
+struct ProjectVideoCache::TemporaryFile {
+    std::unique_ptr<QTemporaryFile> file;
+    // Set once the file is complete and closed; it stays until it is handed over or discarded.
+    QString closedPath;
+};
+
 // Checks a download as it arrives and hands its bytes to the file thread: the status and media type
 // from the head, the signature from the first bytes, the ceiling as bytes come in. A piece is
 // written while the next one arrives, and the one after waits for it, so at most two pieces and
 // the transport's read-ahead are in memory.
 class ProjectVideoCache::FileSink : public HTTPBodySink {
 public:
-    FileSink(async::SerialExecutor &files, QString directory, QString path,
-             std::shared_ptr<PartialFile> partial)
-        : m_files(files), m_directory(std::move(directory)), m_path(std::move(path)),
-          m_partial(std::move(partial))
-    {
-    }
+    // Writes one checked piece; runs on the file thread.
+    using Writer = std::function<void(const QByteArray &bytes, const std::stop_token &token)>;
+
+    FileSink(async::SerialExecutor &files, Writer writer) : m_files(files), m_writer(std::move(writer)) {}
 
     QCoro::Task<void> begin(HTTPResponse head, std::stop_token) override
     {
@@ -245,9 +268,7 @@ public:
             m_hasSignature = true;
             bytes = std::exchange(m_start, {});
         }
-        const auto job = [partial = m_partial, directory = m_directory, path = m_path, bytes, token] {
-            append(*partial, directory, path, bytes, token);
-        };
+        const auto job = [writer = m_writer, bytes, token] { writer(bytes, token); };
         std::optional<QCoro::Task<void>> previous = std::exchange(m_writing, m_files.run(job, token));
         if (previous)
             co_await *previous;
@@ -265,9 +286,7 @@ public:
 
 private:
     async::SerialExecutor &m_files;
-    QString m_directory;
-    QString m_path;
-    std::shared_ptr<PartialFile> m_partial;
+    Writer m_writer;
     QByteArray m_start;
     // The piece being written; its failure surfaces with the next piece or in finish().
     std::optional<QCoro::Task<void>> m_writing;
@@ -275,7 +294,7 @@ private:
     bool m_hasSignature = false;
 };
 
-QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
+QCoro::Task<void> ProjectVideoCache::receive(QUrl source, FileSink &sink, std::stop_token token)
 {
     const QString scheme = source.scheme().toLower();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
@@ -288,25 +307,34 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     request.deadline = requestDeadline;
     request.maxBodySize = maximumVideoSize;
 
-    const QString path = filePath(source);
-    const QString directory = m_directory;
-    auto partial = std::make_shared<PartialFile>();
-    FileSink sink(m_files, directory, path, partial);
-    std::exception_ptr failure;
     try {
         co_await m_client.stream(request, sink, token);
         co_await sink.finish();
-        async::throwIfStopped(token);
-        if (!sink.hasSignature())
-            throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
+    } catch (const BodyTooLargeError &) {
+        // The transport stopped reading at the ceiling.
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+    }
+    async::throwIfStopped(token);
+    if (!sink.hasSignature())
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
+}
+
+QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
+{
+    const QString path = filePath(source);
+    const QString directory = m_directory;
+    auto partial = std::make_shared<PartialFile>();
+    FileSink sink(m_files, [partial, directory, path](const QByteArray &bytes, const std::stop_token &stop) {
+        append(*partial, directory, path, bytes, stop);
+    });
+    std::exception_ptr failure;
+    try {
+        co_await receive(source, sink, token);
         const auto job = [directory, path, partial, date = m_now()] {
             commit(*partial, path, date);
             trimCache(directory, QFileInfo(path).fileName());
         };
         co_await m_files.run(job, token);
-    } catch (const BodyTooLargeError &) {
-        // The transport stopped reading at the ceiling.
-        failure = std::make_exception_ptr(VideoCacheError(VideoCacheError::Kind::invalidVideo));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -320,6 +348,46 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     }
     async::throwIfStopped(token);
     co_return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<std::unique_ptr<TemporaryRecording>> ProjectVideoCache::prepareTemporary(QUrl source,
+                                                                                     std::stop_token token)
+{
+    async::throwIfStopped(token);
+    auto temporary = std::make_shared<TemporaryFile>();
+    FileSink sink(m_files, [temporary](const QByteArray &bytes, const std::stop_token &) {
+        appendTemporary(*temporary, bytes);
+    });
+    std::exception_ptr failure;
+    QString path;
+    try {
+        co_await receive(source, sink, token);
+        const auto job = [temporary] { return closeTemporary(*temporary); };
+        path = co_await m_files.run(job, token);
+        async::throwIfStopped(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Queued behind the pieces still being written, and behind the closing job when a stop dropped
+        // its answer: whatever was written goes.
+        const auto job = [temporary] { discardTemporary(*temporary); };
+        const std::stop_token unstoppable;
+        auto discarding = m_files.run(job, unstoppable);
+        std::rethrow_exception(failure);
+    }
+    // From here on the recording owns the file; it is removed on the file thread while the cache
+    // exists, else on the spot.
+    const std::shared_ptr<FileThread> thread = m_fileThread;
+    co_return std::make_unique<TemporaryRecording>(path, [thread](const QString &file) {
+        if (!thread->files) {
+            QFile::remove(file);
+            return;
+        }
+        const auto job = [file] { QFile::remove(file); };
+        const std::stop_token unstoppable;
+        auto removing = thread->files->run(job, unstoppable);
+    });
 }
 
 std::optional<QString> ProjectVideoCache::validCachedFile(const QString &path)
@@ -405,6 +473,44 @@ void ProjectVideoCache::discard(PartialFile &partial, const QString &directory)
     if (partial.madeFolder)
         QDir().rmdir(directory); // only while it is empty
     partial.madeFolder = false;
+}
+
+void ProjectVideoCache::appendTemporary(TemporaryFile &temporary, const QByteArray &bytes)
+{
+    if (!temporary.file) {
+        // Made with a fresh name that no one else holds, readable and writable by this user only, and
+        // removed with the object until the download is complete.
+        auto file = std::make_unique<QTemporaryFile>(temporaryFileTemplate());
+        file->setAutoRemove(true);
+        if (!file->open())
+            throw FileSystemError(temporaryFileTemplate(), file->errorString());
+        temporary.file = std::move(file);
+    }
+    if (temporary.file->write(bytes) != bytes.size() || !temporary.file->flush())
+        throw FileSystemError(temporary.file->fileName(), temporary.file->errorString());
+}
+
+QString ProjectVideoCache::closeTemporary(TemporaryFile &temporary)
+{
+    if (!temporary.file)
+        throw FileSystemError(temporaryFileTemplate(),
+                              QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
+    const QString path = temporary.file->fileName();
+    if (!temporary.file->flush())
+        throw FileSystemError(path, temporary.file->errorString());
+    temporary.file->close();
+    temporary.file->setAutoRemove(false);
+    temporary.file.reset();
+    temporary.closedPath = path;
+    return path;
+}
+
+void ProjectVideoCache::discardTemporary(TemporaryFile &temporary)
+{
+    // A file still open removes itself when it goes; a closed one is removed here.
+    temporary.file.reset();
+    if (!temporary.closedPath.isEmpty())
+        QFile::remove(std::exchange(temporary.closedPath, QString()));
 }
 
 void ProjectVideoCache::trimCache(const QString &directory, const QString &keptName)

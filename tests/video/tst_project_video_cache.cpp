@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,30 @@ QCoro::Task<void> runPrepare(ProjectVideoCache *cache, QUrl source, bool force, 
         outcome->error = std::current_exception();
     }
     outcome->done = true;
+}
+
+struct TemporaryOutcome {
+    bool done = false;
+    std::unique_ptr<TemporaryRecording> recording;
+    Outcome failure; // its kind() names the failure; "none" when the recording came
+};
+
+QCoro::Task<void> runPrepareTemporary(ProjectVideoCache *cache, QUrl source, std::stop_token token,
+                                      std::shared_ptr<TemporaryOutcome> outcome)
+{
+    try {
+        outcome->recording = co_await cache->prepareTemporary(source, token);
+    } catch (...) {
+        outcome->failure.error = std::current_exception();
+    }
+    outcome->failure.done = true;
+    outcome->done = true;
+}
+
+// The temporary recordings in `folder`.
+QStringList temporaryRecordings(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("duvazuda-video-*")}, QDir::Files | QDir::Hidden);
 }
 
 QCoro::Task<void> runCachedFile(ProjectVideoCache *cache, QUrl source, std::shared_ptr<Outcome> outcome)
@@ -634,6 +659,137 @@ private slots:
         QCOMPARE(QFileInfo(outside).size(), 100 * MiB);
         QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('b')) + ".mp4").isSymLink());
         QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('c')) + ".mp4").isDir());
+    }
+
+    // A copy for one showing when the folder cannot be used: every check of a cached download, into a
+    // private file in the system's temporary folder that goes with the recording. The cache folder is
+    // never touched, and a refused download leaves no file anywhere.
+    void temporaryDownloads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("signature");
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<bool>("redirectElsewhere");
+        QTest::addColumn<QString>("expected");
+
+        const qint64 limit = ProjectVideoCache::maximumVideoSize;
+        QTest::newRow("valid") << 200 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1)
+                               << false << "none";
+        QTest::newRow("largest accepted")
+            << 200 << QByteArray("video/mp4") << limit << true << qint64(-1) << false << "none";
+        QTest::newRow("one byte too large")
+            << 200 << QByteArray("video/mp4") << limit + 1 << true << qint64(-1) << false << "invalidVideo";
+        QTest::newRow("404") << 404 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1) << false
+                             << "invalidResponse";
+        QTest::newRow("HTML") << 200 << QByteArray("text/html") << qint64(4096) << true << qint64(-1) << false
+                              << "invalidVideo";
+        QTest::newRow("no signature") << 200 << QByteArray("video/mp4") << qint64(4096) << false << qint64(-1)
+                                      << false << "invalidVideo";
+        QTest::newRow("body cut short after megabytes")
+            << 200 << QByteArray("video/mp4") << 3 * MiB << true << 6 * MiB << false << "transport";
+        QTest::newRow("redirect to another origin")
+            << 200 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1) << true << "transport";
+    }
+
+    void temporaryDownloads()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(qint64, size);
+        QFETCH(bool, signature);
+        QFETCH(qint64, announcedLength);
+        QFETCH(bool, redirectElsewhere);
+        QFETCH(QString, expected);
+
+        // The system's temporary folder of this test, and a cache folder that cannot be made (a file
+        // stands at its name).
+        const QString temporaryFolder = m_temporary->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        const QByteArray previousTemporaryFolder = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", previousTemporaryFolder); });
+        writeFile(folder(), "not a folder", m_clock.now());
+
+        ScriptedResponse response = videoResponse(videoBytes(size, signature), contentType);
+        response.status = status;
+        response.announcedLength = announcedLength;
+        ScriptedHTTPServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setResponse(videoPath, response);
+        if (redirectElsewhere) {
+            ScriptedResponse redirect;
+            redirect.status = 302;
+            redirect.headers = {{"Location", elsewhere.url(QString::fromLatin1(videoPath)).toEncoded()}};
+            m_server->setResponse(videoPath, redirect);
+        } else {
+            m_server->setResponse(videoPath, response);
+        }
+
+        auto outcome = std::make_shared<TemporaryOutcome>();
+        runPrepareTemporary(m_cache.get(), source(), {}, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure.kind(), expected);
+        QCOMPARE(m_server->requestCount(videoPath), 1);
+        QCOMPARE(m_server->requests().first().header("Accept"), QByteArray("video/mp4"));
+        QCOMPARE(elsewhere.requestCount(videoPath), 0);
+        QCOMPARE(readFile(folder()), QByteArray("not a folder"));
+
+        if (expected != QLatin1String("none")) {
+            QVERIFY(!outcome->recording);
+            QTRY_COMPARE(temporaryRecordings(temporaryFolder), QStringList());
+            return;
+        }
+        const QString path = outcome->recording->path();
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(temporaryFolder).absoluteFilePath());
+        QCOMPARE(temporaryRecordings(temporaryFolder), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(outcome->recording->fileURL(), QUrl::fromLocalFile(path));
+        QVERIFY(readFile(path) == response.body);
+        QCOMPARE(QFileInfo(path).permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        // The file lasts as long as the recording.
+        QTest::qWait(20);
+        QVERIFY(QFileInfo::exists(path));
+        outcome->recording.reset();
+        QTRY_VERIFY(!QFileInfo::exists(path));
+    }
+
+    // A temporary download stopped half way, or a recording that outlives its cache: no file stays.
+    void temporaryRecordingsLeaveNothing()
+    {
+        const QString temporaryFolder = m_temporary->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        const QByteArray previousTemporaryFolder = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", previousTemporaryFolder); });
+
+        {
+            StalledTransport stalled(videoBytes(2 * MiB));
+            ProjectVideoCache cache(folder(), stalled, m_clock.function());
+            std::stop_source stop;
+            auto outcome = std::make_shared<TemporaryOutcome>();
+            runPrepareTemporary(&cache, source(), stop.get_token(), outcome);
+            QTRY_COMPARE(stalled.piecesWritten, 1);
+            stop.request_stop();
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->failure.kind(), QStringLiteral("cancelled"));
+            QTRY_COMPARE(temporaryRecordings(temporaryFolder), QStringList());
+        }
+
+        m_server->setResponse(videoPath, videoResponse(videoBytes(4096)));
+        auto outcome = std::make_shared<TemporaryOutcome>();
+        runPrepareTemporary(m_cache.get(), source(), {}, outcome);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->recording);
+        const QString path = outcome->recording->path();
+        m_cache.reset();
+        QVERIFY(QFileInfo::exists(path));
+        outcome->recording.reset();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(folder())); // nothing was ever written to the cache folder
     }
 
     // When the folder cannot be written the caller learns it is a file-system problem.
