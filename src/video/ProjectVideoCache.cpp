@@ -1,5 +1,6 @@
 #include "video/ProjectVideoCache.h"
 #include "network/TransportError.h"
+#include "platform/RegularFile.h"
 
 #include "network/LazyHTTPClient.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -41,6 +43,17 @@ bool isCacheFileName(const QString &name)
     });
 }
 
+// A recording being written under a name of its own beside its final name (where the file system has
+// no unnamed files): the final name + "." + six letters or digits.
+bool isTemporaryCacheFileName(const QString &name)
+{
+    if (name.size() != 64 + 4 + 7 || name.at(64 + 4) != u'.' || !isCacheFileName(name.left(64 + 4)))
+        return false;
+    return std::all_of(name.cbegin() + 64 + 5, name.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
 // The item itself is a regular file; a symbolic link is never one, whatever it points to.
 bool isRegularFile(const QFileInfo &info)
 {
@@ -69,7 +82,8 @@ struct ProjectVideoCache::FileThread {
 ProjectVideoCache::ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now)
     : m_directory(QDir::cleanPath(QFileInfo(directory.value_or(defaultDirectory())).absoluteFilePath())),
       m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
-      m_files(QStringLiteral("ProjectVideoCache")), m_fileThread(std::make_shared<FileThread>())
+      m_files(QStringLiteral("ProjectVideoCache")), m_folder(std::make_shared<FolderState>()),
+      m_fileThread(std::make_shared<FileThread>())
 {
     m_fileThread->files = &m_files;
 }
@@ -154,7 +168,8 @@ QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(QUrl source,
     const QString path = filePath(source);
     const QDateTime now = m_now();
     const auto job = [path, now]() -> std::optional<QUrl> {
-        if (validCachedFile(path) && isFresh(path, now))
+        const std::optional<QDateTime> modified = validCachedFile(path);
+        if (modified && isFresh(*modified, now))
             return QUrl::fromLocalFile(path);
         return std::nullopt;
     };
@@ -217,11 +232,28 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
     std::rethrow_exception(failure);
 }
 
+// What the downloads of one cache know of its folder. Touched only by jobs on the cache's file thread.
+struct ProjectVideoCache::FolderState {
+    // Downloads with a file open in the folder. Such a file may have no name until it is moved into
+    // place, so an empty-looking folder can still be written into.
+    int openFiles = 0;
+    // A download made the folder and no recording has been moved into it since.
+    bool madeEmpty = false;
+};
+
 // The recording being written. Its members are touched only by jobs on the cache's file thread.
 struct ProjectVideoCache::PartialFile {
+    std::shared_ptr<FolderState> folder;
     std::unique_ptr<QSaveFile> file;
-    // The cache folder did not exist before this download made it.
-    bool madeFolder = false;
+
+    // Lets go of the file (an uncommitted one removes its temporary file) and counts it out.
+    void close()
+    {
+        if (file) {
+            file.reset();
+            --folder->openFiles;
+        }
+    }
 };
 
 // A temporary recording being written, outside the cache folder. Touched only by jobs on the cache's
@@ -324,6 +356,7 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     const QString path = filePath(source);
     const QString directory = m_directory;
     auto partial = std::make_shared<PartialFile>();
+    partial->folder = m_folder;
     FileSink sink(m_files, [partial, directory, path](const QByteArray &bytes, const std::stop_token &stop) {
         append(*partial, directory, path, bytes, stop);
     });
@@ -390,29 +423,24 @@ QCoro::Task<std::unique_ptr<TemporaryRecording>> ProjectVideoCache::prepareTempo
     });
 }
 
-std::optional<QString> ProjectVideoCache::validCachedFile(const QString &path)
+std::optional<QDateTime> ProjectVideoCache::validCachedFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Only a regular file at the name itself is opened, without blocking (RegularFile): a link, a FIFO
+    // or a device put there, before or while it is opened, counts as no copy.
+    if (fileItemAt(path) != FileItem::regularFile)
         return std::nullopt;
-    if (!isRegularFile(info) || info.size() < minimumFileSize || info.size() > maximumVideoSize)
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file || file->size() < minimumFileSize || file->size() > maximumVideoSize)
         return std::nullopt;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(path, file.errorString());
     char head[signatureLength];
-    const qint64 read = file.read(head, signatureLength);
-    if (read < 0)
-        throw FileSystemError(path, file.errorString());
+    const qint64 read = file->read(head, signatureLength);
     if (!hasMP4Header(QByteArrayView(head, read)))
         return std::nullopt;
-    return path;
+    return file->modified();
 }
 
-bool ProjectVideoCache::isFresh(const QString &path, const QDateTime &now)
+bool ProjectVideoCache::isFresh(const QDateTime &modified, const QDateTime &now)
 {
-    const QDateTime modified = QFileInfo(path).lastModified();
     if (!modified.isValid())
         return false;
     const qint64 age = modified.msecsTo(now);
@@ -429,7 +457,8 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
                                                  "ProjectVideoCache", "The folder “%1” couldn’t be created.")
                                                  .arg(directory));
         }
-        partial.madeFolder = !folderExisted;
+        if (!folderExisted)
+            partial.folder->madeEmpty = true;
         async::throwIfStopped(token);
 
         // A link at the cache file's own name is replaced, never written through.
@@ -442,6 +471,7 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
         if (!file->open(QIODevice::WriteOnly))
             throw FileSystemError(path, file->errorString());
         partial.file = std::move(file);
+        ++partial.folder->openFiles;
     }
     if (partial.file->write(bytes) != bytes.size() || !partial.file->flush())
         throw FileSystemError(path, partial.file->errorString());
@@ -455,24 +485,28 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
 
 void ProjectVideoCache::commit(PartialFile &partial, const QString &path, const QDateTime &date)
 {
-    const std::unique_ptr<QSaveFile> file = std::move(partial.file);
-    if (!file)
+    if (!partial.file)
         throw FileSystemError(path, QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
-    if (!file->flush())
-        throw FileSystemError(path, file->errorString());
-    if (!file->setFileTime(date, QFileDevice::FileModificationTime))
-        throw FileSystemError(path, file->errorString());
-    if (!file->commit())
-        throw FileSystemError(path, file->errorString());
+    const auto close = qScopeGuard([&partial] { partial.close(); });
+    QSaveFile &file = *partial.file;
+    if (!file.flush())
+        throw FileSystemError(path, file.errorString());
+    if (!file.setFileTime(date, QFileDevice::FileModificationTime))
+        throw FileSystemError(path, file.errorString());
+    if (!file.commit())
+        throw FileSystemError(path, file.errorString());
+    partial.folder->madeEmpty = false;
 }
 
 void ProjectVideoCache::discard(PartialFile &partial, const QString &directory)
 {
-    // An uncommitted QSaveFile removes its temporary file when it goes.
-    partial.file.reset();
-    if (partial.madeFolder)
+    partial.close();
+    // A folder made for downloads that all failed goes again, but only once no other download has a
+    // file open in it.
+    if (partial.folder->openFiles == 0 && partial.folder->madeEmpty) {
         QDir().rmdir(directory); // only while it is empty
-    partial.madeFolder = false;
+        partial.folder->madeEmpty = false;
+    }
 }
 
 void ProjectVideoCache::appendTemporary(TemporaryFile &temporary, const QByteArray &bytes)
@@ -525,9 +559,20 @@ void ProjectVideoCache::trimCache(const QString &directory, const QString &keptN
     const QDir folder(directory);
     const QFileInfoList items = folder.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    // File dates come from the system clock, whatever clock the cache was given.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Entry> entries;
     for (const QFileInfo &info : items) {
         const QString name = info.fileName();
+        if (isTemporaryCacheFileName(name) && isRegularFile(info)) {
+            // Left by a download that never ended (the process stopped): no download lasts this long,
+            // and a running one keeps its file's date current.
+            const QDateTime modified = info.lastModified();
+            const qint64 age = modified.isValid() ? qAbs(modified.msecsTo(now)) : 0;
+            if (age >= std::chrono::milliseconds(staleTemporaryAge).count())
+                QFile::remove(info.absoluteFilePath());
+            continue;
+        }
         if (!isCacheFileName(name) || !isRegularFile(info))
             continue;
         const QDateTime modified = info.lastModified();

@@ -60,6 +60,9 @@ public:
     static constexpr std::chrono::seconds requestTimeout{30};
     // The whole download may take this long: a 20 MiB recording still arrives over 0.5 Mbit/s.
     static constexpr std::chrono::minutes requestDeadline{10};
+    // A download's file written under a name of its own (where the file system has no unnamed files)
+    // that is this far from now was left by a process that stopped; the trim removes it.
+    static constexpr std::chrono::minutes staleTemporaryAge{20};
 
     // `directory` none: defaultDirectory(). `now` empty: the system clock. The folder is created on
     // the first successful download, never here.
@@ -97,6 +100,7 @@ public:
     int waiterCount(const QUrl &source) const;
 
 private:
+    struct FolderState;
     struct PartialFile;
     struct TemporaryFile;
     struct FileThread;
@@ -110,8 +114,9 @@ private:
     QCoro::Task<void> receive(QUrl source, FileSink &sink, std::stop_token token);
 
     // Synchronous file work, run on the executor only.
-    static std::optional<QString> validCachedFile(const QString &path);
-    static bool isFresh(const QString &path, const QDateTime &now);
+    // The modification date of the valid cached copy at `path` (invalid when it has none), or none.
+    static std::optional<QDateTime> validCachedFile(const QString &path);
+    static bool isFresh(const QDateTime &modified, const QDateTime &now);
     static void append(PartialFile &partial, const QString &directory, const QString &path,
                        const QByteArray &bytes, const std::stop_token &token);
     static void commit(PartialFile &partial, const QString &path, const QDateTime &date);
@@ -127,6 +132,8 @@ private:
     // The running download of each address, keyed by inFlightKey(); later callers join it.
     async::SharedOperation<QUrl, QString> m_downloads;
     async::SerialExecutor m_files;
+    // Shared by the downloads' jobs on the file thread.
+    std::shared_ptr<FolderState> m_folder;
     // How temporary recordings reach the file thread; told when the cache goes.
     std::shared_ptr<FileThread> m_fileThread;
 };
