@@ -529,7 +529,10 @@ QString ProjectVideoCache::closeTemporary(TemporaryFile &temporary)
     if (!temporary.file)
         throw FileSystemError(temporaryFileTemplate(),
                               QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
+    // An unnamed file gets its name here.
     const QString path = temporary.file->fileName();
+    if (path.isEmpty())
+        throw FileSystemError(temporaryFileTemplate(), temporary.file->errorString());
     if (!temporary.file->flush())
         throw FileSystemError(path, temporary.file->errorString());
     temporary.file->close();
