@@ -127,27 +127,31 @@ void DesktopSettings::start()
 #endif
 }
 
-void DesktopSettings::applyValue(Key key, const QVariant &value)
+bool DesktopSettings::applyValue(Key key, const QVariant &value)
 {
     switch (key) {
-    case Key::colorScheme:
-        if (const auto scheme = colorSchemeFromPortal(value);
-            scheme && m_colorScheme && !m_overrides.colorScheme)
+    case Key::colorScheme: {
+        const auto scheme = colorSchemeFromPortal(value);
+        if (scheme && m_colorScheme && !m_overrides.colorScheme)
             m_colorScheme->setColorScheme(*scheme);
-        break;
+        return scheme.has_value();
+    }
     case Key::reducedMotion:
         if (const auto reduced = reducedMotionFromPortal(value)) {
             m_reducedMotion = reduced;
             applyMotion();
+            return true;
         }
-        break;
+        return false;
     case Key::enableAnimations:
         if (const auto enabled = animationsEnabledFromPortal(value)) {
             m_enableAnimations = enabled;
             applyMotion();
+            return true;
         }
-        break;
+        return false;
     }
+    return false;
 }
 
 void DesktopSettings::applyMotion()
@@ -229,8 +233,9 @@ void DesktopSettings::settingChanged(const QDBusMessage &message)
     for (const Key candidate : {Key::colorScheme, Key::reducedMotion, Key::enableAnimations}) {
         const KeyName &name = keyNames[int(candidate)];
         if (nameSpace == QLatin1String(name.nameSpace) && key == QLatin1String(name.key)) {
-            m_changed[int(candidate)] = true;
-            applyValue(candidate, arguments.at(2));
+            // Only a usable value replaces the first read's answer; an unusable one changes nothing.
+            if (applyValue(candidate, arguments.at(2)))
+                m_changed[int(candidate)] = true;
             return;
         }
     }

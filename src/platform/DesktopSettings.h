@@ -73,7 +73,8 @@ signals:
 private:
     enum class Key { colorScheme, reducedMotion, enableAnimations };
 
-    void applyValue(Key key, const QVariant &value);
+    // Applies a portal value; false when it is not usable (nothing changes then).
+    bool applyValue(Key key, const QVariant &value);
     void applyMotion();
     void finishRead();
 
@@ -95,7 +96,8 @@ private:
 
     std::optional<bool> m_reducedMotion;    // "org.freedesktop.appearance" "reduced-motion"
     std::optional<bool> m_enableAnimations; // "org.gnome.desktop.interface" "enable-animations"
-    // Keys the portal has announced a change for: a first read answered later is older and is dropped.
+    // Keys the portal has announced a usable change for: a first read answered later is older and is
+    // dropped.
     bool m_changed[3] = {false, false, false};
     int m_pendingReads = 0;
 };

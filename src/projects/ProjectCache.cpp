@@ -1,5 +1,6 @@
 #include "projects/ProjectCache.h"
 
+#include "platform/RegularFile.h"
 #include "projects/ReferenceDate.h"
 #include "projects/VelmoraBackendService.h"
 
@@ -8,12 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(ProjectCache::maximumFileSize == VelmoraBackendService::maxResponseSize,
@@ -38,23 +36,6 @@ bool isSameLocation(const QString &a, const QString &b)
 
 using async::throwIfStopped;
 
-// What lies at a path; a symbolic link there is itself the item, never what it points to.
-enum class Item { none, regularFile, folder, other };
-
-Item itemAt(const QString &path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return Item::none;
-        throw FileSystemError(path, qt_error_string(error));
-    }
-    if (S_ISREG(status.st_mode))
-        return Item::regularFile;
-    return S_ISDIR(status.st_mode) ? Item::folder : Item::other;
-}
-
 FileSystemError notARegularFile(const QString &path)
 {
     return FileSystemError(path,
@@ -66,59 +47,28 @@ FileSystemError tooLarge(const QString &path)
     return FileSystemError(path, QCoreApplication::translate("ProjectCache", "The file is too large."));
 }
 
-QDateTime modificationDate(const struct stat &status)
-{
-#ifdef Q_OS_MACOS
-    const timespec &time = status.st_mtimespec;
-#else
-    const timespec &time = status.st_mtim;
-#endif
-    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, Qt::UTC);
-}
-
 struct FileContents {
     QByteArray bytes;
     QDateTime modified;
 };
 
-// Reads a regular file of at most ProjectCache::maximumFileSize bytes that lies at the path itself.
-// Nothing else is ever opened or followed: the type is checked before opening; the file is opened
-// without following a link and without waiting for a writer, so a FIFO or a device never blocks the
-// worker; and what was opened is checked again, in case the item was replaced meanwhile. A file
-// that grows while it is read is still cut off at the ceiling.
+// Reads a regular file of at most ProjectCache::maximumFileSize bytes that lies at the path itself
+// (RegularFile: nothing else is opened or followed, a FIFO never blocks). A file that grows while it
+// is read is still cut off at the ceiling.
 FileContents readRegularFile(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) != 0)
-        throw FileSystemError(path, qt_error_string(errno));
-    if (!S_ISREG(status.st_mode))
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         throw notARegularFile(path);
-    if (status.st_size > ProjectCache::maximumFileSize)
-        throw tooLarge(path);
-
-    const int descriptor =
-        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == ELOOP) // a link was put in the file's place
-            throw notARegularFile(path);
-        throw FileSystemError(path, qt_error_string(error));
-    }
-    const auto closeFile = qScopeGuard([descriptor] { ::close(descriptor); });
-    if (::fstat(descriptor, &status) != 0)
-        throw FileSystemError(path, qt_error_string(errno));
-    if (!S_ISREG(status.st_mode))
-        throw notARegularFile(path);
-    if (status.st_size > ProjectCache::maximumFileSize)
+    if (file->size() > ProjectCache::maximumFileSize)
         throw tooLarge(path);
 
     FileContents contents;
-    contents.modified = modificationDate(status);
+    contents.modified = file->modified();
     // One byte beyond the ceiling tells a file that grew past it from one that ends there.
     const qint64 limit = ProjectCache::maximumFileSize + 1;
     QByteArray &bytes = contents.bytes;
-    bytes.resize(qMin<qint64>(qMax<qint64>(status.st_size, 0) + 1, limit));
+    bytes.resize(qMin<qint64>(qMax<qint64>(file->size(), 0) + 1, limit));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -126,12 +76,7 @@ FileContents readRegularFile(const QString &path)
                 break;
             bytes.resize(qMin<qint64>(bytes.size() * 2, limit));
         }
-        const ssize_t got = ::read(descriptor, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileSystemError(path, qt_error_string(errno));
-        }
+        const qint64 got = file->read(bytes.data() + filled, bytes.size() - filled);
         if (got == 0)
             break;
         filled += got;
@@ -145,7 +90,7 @@ FileContents readRegularFile(const QString &path)
 std::optional<CachedProjects> importLegacy(const std::optional<QString> &legacyFile,
                                            const std::stop_token &token)
 {
-    if (!legacyFile || itemAt(*legacyFile) == Item::none)
+    if (!legacyFile || fileItemAt(*legacyFile) == FileItem::none)
         return std::nullopt;
     const FileContents file = readRegularFile(*legacyFile);
     CachedProjects cached;
@@ -160,7 +105,7 @@ std::optional<CachedProjects> loadFile(const QString &file, const std::optional<
                                        const std::stop_token &token)
 {
     // Anything at the file's name counts as stored, a link or a FIFO too; only a regular file reads.
-    if (itemAt(file) == Item::none)
+    if (fileItemAt(file) == FileItem::none)
         return importLegacy(legacyFile, token);
     CachedProjects cached = CachedProjects::fromJson(readRegularFile(file).bytes);
     if (cached.schemaVersion != CachedProjects::currentSchemaVersion)
@@ -184,7 +129,7 @@ void saveFile(const QString &file, const CachedProjects &cached, const std::stop
     // Whatever else lies at the file's name (a link, a FIFO, a device) is removed first, so that the
     // new file takes its place instead of being written through or into it. A folder stays, and the
     // write below then fails.
-    if (itemAt(file) == Item::other) {
+    if (fileItemAt(file) == FileItem::other) {
         if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)
             throw FileSystemError(file, qt_error_string(errno));
     }

@@ -109,7 +109,12 @@ QCoro::Task<void> ProjectViewModel::refreshProjects(std::stop_token token)
         try {
             std::rethrow_exception(failure);
         } catch (const ProjectServiceError &error) {
-            const std::optional<QDateTime> retryAfter = error.retryAfter();
+            std::optional<QDateTime> retryAfter = error.retryAfter();
+            // A server's wait is honoured for at most the freshness window: a retry date years ahead
+            // would otherwise stop every refresh, the user's own included, until the next launch.
+            const QDateTime latest = start.addSecs(freshnessSeconds);
+            if (retryAfter && *retryAfter > latest)
+                retryAfter = latest;
             if (error.kind() == ProjectServiceError::Kind::rateLimited && retryAfter &&
                 (!m_nextRequestDate || *retryAfter > *m_nextRequestDate))
                 m_nextRequestDate = retryAfter;

@@ -18,7 +18,8 @@
 
 // Owns the project list every view shows and decides when it is read from the cache and when it is
 // fetched: one cache read per run, no request while the list is less than 24 hours old, at least
-// 60 seconds between requests, and the server's rate-limit date honoured. Main thread only.
+// 60 seconds between requests, and the server's rate-limit date honoured for at most 24 hours. Main
+// thread only.
 class ProjectViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Project> projects READ projects NOTIFY projectsChanged)

@@ -1,5 +1,6 @@
 #include "video/ProjectVideoCache.h"
 #include "network/TransportError.h"
+#include "platform/RegularFile.h"
 
 #include "network/LazyHTTPClient.h"
 
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -40,6 +43,17 @@ bool isCacheFileName(const QString &name)
     });
 }
 
+// A recording being written under a name of its own beside its final name (where the file system has
+// no unnamed files): the final name + "." + six letters or digits.
+bool isTemporaryCacheFileName(const QString &name)
+{
+    if (name.size() != 64 + 4 + 7 || name.at(64 + 4) != u'.' || !isCacheFileName(name.left(64 + 4)))
+        return false;
+    return std::all_of(name.cbegin() + 64 + 5, name.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
 // The item itself is a regular file; a symbolic link is never one, whatever it points to.
 bool isRegularFile(const QFileInfo &info)
 {
@@ -59,14 +73,26 @@ QString VideoCacheError::message() const
     return QCoreApplication::translate("VideoCacheError", "The downloaded file isn’t a valid video.");
 }
 
+// The cache's file thread as the temporary recordings see it: none once the cache is gone. Main thread
+// only.
+struct ProjectVideoCache::FileThread {
+    async::SerialExecutor *files = nullptr;
+};
+
 ProjectVideoCache::ProjectVideoCache(std::optional<QString> directory, HTTPClient &client, Clock now)
     : m_directory(QDir::cleanPath(QFileInfo(directory.value_or(defaultDirectory())).absoluteFilePath())),
       m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
-      m_files(QStringLiteral("ProjectVideoCache"))
+      m_files(QStringLiteral("ProjectVideoCache")), m_folder(std::make_shared<FolderState>()),
+      m_fileThread(std::make_shared<FileThread>())
 {
+    m_fileThread->files = &m_files;
 }
 
-ProjectVideoCache::~ProjectVideoCache() = default;
+ProjectVideoCache::~ProjectVideoCache()
+{
+    // Temporary recordings still held from now on remove their files themselves.
+    m_fileThread->files = nullptr;
+}
 
 ProjectVideoCache &ProjectVideoCache::shared()
 {
@@ -84,6 +110,11 @@ QString ProjectVideoCache::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QLatin1String("/velmora-apple.VelmoraProjectsApplication/videos-v1");
+}
+
+QString ProjectVideoCache::temporaryFileTemplate()
+{
+    return QDir::tempPath() + QLatin1String("/duvazuda-video-XXXXXX.mp4");
 }
 
 QString ProjectVideoCache::fileName(const QUrl &source)
@@ -137,7 +168,8 @@ QCoro::Task<std::optional<QUrl>> ProjectVideoCache::freshCachedFile(QUrl source,
     const QString path = filePath(source);
     const QDateTime now = m_now();
     const auto job = [path, now]() -> std::optional<QUrl> {
-        if (validCachedFile(path) && isFresh(path, now))
+        const std::optional<QDateTime> modified = validCachedFile(path);
+        if (modified && isFresh(*modified, now))
             return QUrl::fromLocalFile(path);
         return std::nullopt;
     };
@@ -200,11 +232,36 @@ QCoro::Task<QUrl> ProjectVideoCache::prepare(QUrl source, bool force, std::stop_
     std::rethrow_exception(failure);
 }
 
+// What the downloads of one cache know of its folder. Touched only by jobs on the cache's file thread.
+struct ProjectVideoCache::FolderState {
+    // Downloads with a file open in the folder. Such a file may have no name until it is moved into
+    // place, so an empty-looking folder can still be written into.
+    int openFiles = 0;
+    // A download made the folder and no recording has been moved into it since.
+    bool madeEmpty = false;
+};
+
 // The recording being written. Its members are touched only by jobs on the cache's file thread.
 struct ProjectVideoCache::PartialFile {
+    std::shared_ptr<FolderState> folder;
     std::unique_ptr<QSaveFile> file;
-    // The cache folder did not exist before this download made it.
-    bool madeFolder = false;
+
+    // Lets go of the file (an uncommitted one removes its temporary file) and counts it out.
+    void close()
+    {
+        if (file) {
+            file.reset();
+            --folder->openFiles;
+        }
+    }
+};
+
+// A temporary recording being written, outside the cache folder. Touched only by jobs on the cache's
+// file thread.
+struct ProjectVideoCache::TemporaryFile {
+    std::unique_ptr<QTemporaryFile> file;
+    // Set once the file is complete and closed; it stays until it is handed over or discarded.
+    QString closedPath;
 };
 
 // Checks a download as it arrives and hands its bytes to the file thread: the status and media type
@@ -213,12 +270,10 @@ struct ProjectVideoCache::PartialFile {
 // the transport's read-ahead are in memory.
 class ProjectVideoCache::FileSink : public HTTPBodySink {
 public:
-    FileSink(async::SerialExecutor &files, QString directory, QString path,
-             std::shared_ptr<PartialFile> partial)
-        : m_files(files), m_directory(std::move(directory)), m_path(std::move(path)),
-          m_partial(std::move(partial))
-    {
-    }
+    // Writes one checked piece; runs on the file thread.
+    using Writer = std::function<void(const QByteArray &bytes, const std::stop_token &token)>;
+
+    FileSink(async::SerialExecutor &files, Writer writer) : m_files(files), m_writer(std::move(writer)) {}
 
     QCoro::Task<void> begin(HTTPResponse head, std::stop_token) override
     {
@@ -245,9 +300,7 @@ public:
             m_hasSignature = true;
             bytes = std::exchange(m_start, {});
         }
-        const auto job = [partial = m_partial, directory = m_directory, path = m_path, bytes, token] {
-            append(*partial, directory, path, bytes, token);
-        };
+        const auto job = [writer = m_writer, bytes, token] { writer(bytes, token); };
         std::optional<QCoro::Task<void>> previous = std::exchange(m_writing, m_files.run(job, token));
         if (previous)
             co_await *previous;
@@ -265,9 +318,7 @@ public:
 
 private:
     async::SerialExecutor &m_files;
-    QString m_directory;
-    QString m_path;
-    std::shared_ptr<PartialFile> m_partial;
+    Writer m_writer;
     QByteArray m_start;
     // The piece being written; its failure surfaces with the next piece or in finish().
     std::optional<QCoro::Task<void>> m_writing;
@@ -275,7 +326,7 @@ private:
     bool m_hasSignature = false;
 };
 
-QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
+QCoro::Task<void> ProjectVideoCache::receive(QUrl source, FileSink &sink, std::stop_token token)
 {
     const QString scheme = source.scheme().toLower();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
@@ -288,25 +339,35 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     request.deadline = requestDeadline;
     request.maxBodySize = maximumVideoSize;
 
-    const QString path = filePath(source);
-    const QString directory = m_directory;
-    auto partial = std::make_shared<PartialFile>();
-    FileSink sink(m_files, directory, path, partial);
-    std::exception_ptr failure;
     try {
         co_await m_client.stream(request, sink, token);
         co_await sink.finish();
-        async::throwIfStopped(token);
-        if (!sink.hasSignature())
-            throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
+    } catch (const BodyTooLargeError &) {
+        // The transport stopped reading at the ceiling.
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo);
+    }
+    async::throwIfStopped(token);
+    if (!sink.hasSignature())
+        throw VideoCacheError(VideoCacheError::Kind::invalidVideo); // fewer bytes than the signature
+}
+
+QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token)
+{
+    const QString path = filePath(source);
+    const QString directory = m_directory;
+    auto partial = std::make_shared<PartialFile>();
+    partial->folder = m_folder;
+    FileSink sink(m_files, [partial, directory, path](const QByteArray &bytes, const std::stop_token &stop) {
+        append(*partial, directory, path, bytes, stop);
+    });
+    std::exception_ptr failure;
+    try {
+        co_await receive(source, sink, token);
         const auto job = [directory, path, partial, date = m_now()] {
             commit(*partial, path, date);
             trimCache(directory, QFileInfo(path).fileName());
         };
         co_await m_files.run(job, token);
-    } catch (const BodyTooLargeError &) {
-        // The transport stopped reading at the ceiling.
-        failure = std::make_exception_ptr(VideoCacheError(VideoCacheError::Kind::invalidVideo));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -322,29 +383,64 @@ QCoro::Task<QUrl> ProjectVideoCache::download(QUrl source, std::stop_token token
     co_return QUrl::fromLocalFile(path);
 }
 
-std::optional<QString> ProjectVideoCache::validCachedFile(const QString &path)
+QCoro::Task<std::unique_ptr<TemporaryRecording>> ProjectVideoCache::prepareTemporary(QUrl source,
+                                                                                     std::stop_token token)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt;
-    if (!isRegularFile(info) || info.size() < minimumFileSize || info.size() > maximumVideoSize)
-        return std::nullopt;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(path, file.errorString());
-    char head[signatureLength];
-    const qint64 read = file.read(head, signatureLength);
-    if (read < 0)
-        throw FileSystemError(path, file.errorString());
-    if (!hasMP4Header(QByteArrayView(head, read)))
-        return std::nullopt;
-    return path;
+    async::throwIfStopped(token);
+    auto temporary = std::make_shared<TemporaryFile>();
+    FileSink sink(m_files, [temporary](const QByteArray &bytes, const std::stop_token &) {
+        appendTemporary(*temporary, bytes);
+    });
+    std::exception_ptr failure;
+    QString path;
+    try {
+        co_await receive(source, sink, token);
+        const auto job = [temporary] { return closeTemporary(*temporary); };
+        path = co_await m_files.run(job, token);
+        async::throwIfStopped(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Queued behind the pieces still being written, and behind the closing job when a stop dropped
+        // its answer: whatever was written goes.
+        const auto job = [temporary] { discardTemporary(*temporary); };
+        const std::stop_token unstoppable;
+        auto discarding = m_files.run(job, unstoppable);
+        std::rethrow_exception(failure);
+    }
+    // From here on the recording owns the file; it is removed on the file thread while the cache
+    // exists, else on the spot.
+    const std::shared_ptr<FileThread> thread = m_fileThread;
+    co_return std::make_unique<TemporaryRecording>(path, [thread](const QString &file) {
+        if (!thread->files) {
+            QFile::remove(file);
+            return;
+        }
+        const auto job = [file] { QFile::remove(file); };
+        const std::stop_token unstoppable;
+        auto removing = thread->files->run(job, unstoppable);
+    });
 }
 
-bool ProjectVideoCache::isFresh(const QString &path, const QDateTime &now)
+std::optional<QDateTime> ProjectVideoCache::validCachedFile(const QString &path)
 {
-    const QDateTime modified = QFileInfo(path).lastModified();
+    // Only a regular file at the name itself is opened, without blocking (RegularFile): a link, a FIFO
+    // or a device put there, before or while it is opened, counts as no copy.
+    if (fileItemAt(path) != FileItem::regularFile)
+        return std::nullopt;
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file || file->size() < minimumFileSize || file->size() > maximumVideoSize)
+        return std::nullopt;
+    char head[signatureLength];
+    const qint64 read = file->read(head, signatureLength);
+    if (!hasMP4Header(QByteArrayView(head, read)))
+        return std::nullopt;
+    return file->modified();
+}
+
+bool ProjectVideoCache::isFresh(const QDateTime &modified, const QDateTime &now)
+{
     if (!modified.isValid())
         return false;
     const qint64 age = modified.msecsTo(now);
@@ -361,7 +457,8 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
                                                  "ProjectVideoCache", "The folder “%1” couldn’t be created.")
                                                  .arg(directory));
         }
-        partial.madeFolder = !folderExisted;
+        if (!folderExisted)
+            partial.folder->madeEmpty = true;
         async::throwIfStopped(token);
 
         // A link at the cache file's own name is replaced, never written through.
@@ -374,6 +471,7 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
         if (!file->open(QIODevice::WriteOnly))
             throw FileSystemError(path, file->errorString());
         partial.file = std::move(file);
+        ++partial.folder->openFiles;
     }
     if (partial.file->write(bytes) != bytes.size() || !partial.file->flush())
         throw FileSystemError(path, partial.file->errorString());
@@ -387,24 +485,69 @@ void ProjectVideoCache::append(PartialFile &partial, const QString &directory, c
 
 void ProjectVideoCache::commit(PartialFile &partial, const QString &path, const QDateTime &date)
 {
-    const std::unique_ptr<QSaveFile> file = std::move(partial.file);
-    if (!file)
+    if (!partial.file)
         throw FileSystemError(path, QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
-    if (!file->flush())
-        throw FileSystemError(path, file->errorString());
-    if (!file->setFileTime(date, QFileDevice::FileModificationTime))
-        throw FileSystemError(path, file->errorString());
-    if (!file->commit())
-        throw FileSystemError(path, file->errorString());
+    const auto close = qScopeGuard([&partial] { partial.close(); });
+    QSaveFile &file = *partial.file;
+    if (!file.flush())
+        throw FileSystemError(path, file.errorString());
+    if (!file.setFileTime(date, QFileDevice::FileModificationTime))
+        throw FileSystemError(path, file.errorString());
+    if (!file.commit())
+        throw FileSystemError(path, file.errorString());
+    partial.folder->madeEmpty = false;
 }
 
 void ProjectVideoCache::discard(PartialFile &partial, const QString &directory)
 {
-    // An uncommitted QSaveFile removes its temporary file when it goes.
-    partial.file.reset();
-    if (partial.madeFolder)
+    partial.close();
+    // A folder made for downloads that all failed goes again, but only once no other download has a
+    // file open in it.
+    if (partial.folder->openFiles == 0 && partial.folder->madeEmpty) {
         QDir().rmdir(directory); // only while it is empty
-    partial.madeFolder = false;
+        partial.folder->madeEmpty = false;
+    }
+}
+
+void ProjectVideoCache::appendTemporary(TemporaryFile &temporary, const QByteArray &bytes)
+{
+    if (!temporary.file) {
+        // Made with a fresh name that no one else holds, readable and writable by this user only, and
+        // removed with the object until the download is complete.
+        auto file = std::make_unique<QTemporaryFile>(temporaryFileTemplate());
+        file->setAutoRemove(true);
+        if (!file->open())
+            throw FileSystemError(temporaryFileTemplate(), file->errorString());
+        temporary.file = std::move(file);
+    }
+    if (temporary.file->write(bytes) != bytes.size() || !temporary.file->flush())
+        throw FileSystemError(temporary.file->fileName(), temporary.file->errorString());
+}
+
+QString ProjectVideoCache::closeTemporary(TemporaryFile &temporary)
+{
+    if (!temporary.file)
+        throw FileSystemError(temporaryFileTemplate(),
+                              QCoreApplication::translate("ProjectVideoCache", "Nothing was written."));
+    // An unnamed file gets its name here.
+    const QString path = temporary.file->fileName();
+    if (path.isEmpty())
+        throw FileSystemError(temporaryFileTemplate(), temporary.file->errorString());
+    if (!temporary.file->flush())
+        throw FileSystemError(path, temporary.file->errorString());
+    temporary.file->close();
+    temporary.file->setAutoRemove(false);
+    temporary.file.reset();
+    temporary.closedPath = path;
+    return path;
+}
+
+void ProjectVideoCache::discardTemporary(TemporaryFile &temporary)
+{
+    // A file still open removes itself when it goes; a closed one is removed here.
+    temporary.file.reset();
+    if (!temporary.closedPath.isEmpty())
+        QFile::remove(std::exchange(temporary.closedPath, QString()));
 }
 
 void ProjectVideoCache::trimCache(const QString &directory, const QString &keptName)
@@ -419,9 +562,20 @@ void ProjectVideoCache::trimCache(const QString &directory, const QString &keptN
     const QDir folder(directory);
     const QFileInfoList items = folder.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    // File dates come from the system clock, whatever clock the cache was given.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Entry> entries;
     for (const QFileInfo &info : items) {
         const QString name = info.fileName();
+        if (isTemporaryCacheFileName(name) && isRegularFile(info)) {
+            // Left by a download that never ended (the process stopped): no download lasts this long,
+            // and a running one keeps its file's date current.
+            const QDateTime modified = info.lastModified();
+            const qint64 age = modified.isValid() ? qAbs(modified.msecsTo(now)) : 0;
+            if (age >= std::chrono::milliseconds(staleTemporaryAge).count())
+                QFile::remove(info.absoluteFilePath());
+            continue;
+        }
         if (!isCacheFileName(name) || !isRegularFile(info))
             continue;
         const QDateTime modified = info.lastModified();

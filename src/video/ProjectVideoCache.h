@@ -41,8 +41,10 @@ private:
 // operation runs on the cache's own serial executor, so the UI thread never reads or writes a
 // recording. A download streams into a temporary file beside its final name, piece by piece as it
 // arrives, and is moved into place only once it is complete and valid; no recording is ever held
-// whole in memory. The cache must outlive the operations started on it (the shared instance lives for
-// the whole process).
+// whole in memory. When the folder cannot be used, prepareTemporary() downloads with the same checks
+// into a private file in the system's temporary folder, which goes with the recording it returns. The
+// cache must outlive the operations started on it (the shared instance lives for the whole process);
+// a temporary recording may outlive the cache.
 class ProjectVideoCache : public VideoCaching {
 public:
     using Clock = std::function<QDateTime()>;
@@ -58,6 +60,9 @@ public:
     static constexpr std::chrono::seconds requestTimeout{30};
     // The whole download may take this long: a 20 MiB recording still arrives over 0.5 Mbit/s.
     static constexpr std::chrono::minutes requestDeadline{10};
+    // A download's file written under a name of its own (where the file system has no unnamed files)
+    // that is this far from now was left by a process that stopped; the trim removes it.
+    static constexpr std::chrono::minutes staleTemporaryAge{20};
 
     // `directory` none: defaultDirectory(). `now` empty: the system clock. The folder is created on
     // the first successful download, never here.
@@ -76,6 +81,11 @@ public:
 
     QCoro::Task<QUrl> prepare(QUrl source, bool force, std::stop_token token) override;
     QCoro::Task<std::optional<QUrl>> cachedFile(QUrl source, std::stop_token token) override;
+    QCoro::Task<std::unique_ptr<TemporaryRecording>> prepareTemporary(QUrl source,
+                                                                      std::stop_token token) override;
+
+    // The name pattern of temporary recordings, in QDir::tempPath().
+    static QString temporaryFileTemplate();
 
     // The one file of the folder that belongs to `source`, named by fileName().
     QUrl fileURL(const QUrl &source) const;
@@ -90,20 +100,30 @@ public:
     int waiterCount(const QUrl &source) const;
 
 private:
+    struct FolderState;
     struct PartialFile;
+    struct TemporaryFile;
+    struct FileThread;
     class FileSink;
 
     static QString inFlightKey(const QUrl &source);
     QCoro::Task<std::optional<QUrl>> freshCachedFile(QUrl source, std::stop_token token);
     QCoro::Task<QUrl> download(QUrl source, std::stop_token token);
+    // Sends the request for `source` and hands the checked body to `sink`; returns once all of it is
+    // written.
+    QCoro::Task<void> receive(QUrl source, FileSink &sink, std::stop_token token);
 
     // Synchronous file work, run on the executor only.
-    static std::optional<QString> validCachedFile(const QString &path);
-    static bool isFresh(const QString &path, const QDateTime &now);
+    // The modification date of the valid cached copy at `path` (invalid when it has none), or none.
+    static std::optional<QDateTime> validCachedFile(const QString &path);
+    static bool isFresh(const QDateTime &modified, const QDateTime &now);
     static void append(PartialFile &partial, const QString &directory, const QString &path,
                        const QByteArray &bytes, const std::stop_token &token);
     static void commit(PartialFile &partial, const QString &path, const QDateTime &date);
     static void discard(PartialFile &partial, const QString &directory);
+    static void appendTemporary(TemporaryFile &temporary, const QByteArray &bytes);
+    static QString closeTemporary(TemporaryFile &temporary);
+    static void discardTemporary(TemporaryFile &temporary);
     static void trimCache(const QString &directory, const QString &keptName);
 
     QString m_directory;
@@ -112,4 +132,8 @@ private:
     // The running download of each address, keyed by inFlightKey(); later callers join it.
     async::SharedOperation<QUrl, QString> m_downloads;
     async::SerialExecutor m_files;
+    // Shared by the downloads' jobs on the file thread.
+    std::shared_ptr<FolderState> m_folder;
+    // How temporary recordings reach the file thread; told when the cache goes.
+    std::shared_ptr<FileThread> m_fileThread;
 };

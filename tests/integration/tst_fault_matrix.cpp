@@ -10,6 +10,7 @@
 #include "support/MemoryKeyValueStore.h"
 #include "support/TestClock.h"
 
+#include "async/OneShotSignal.h"
 #include "async/Sleep.h"
 #include "network/Endpoints.h"
 #include "network/NetworkHTTPClient.h"
@@ -21,9 +22,11 @@
 #include "updates/AppUpdateService.h"
 #include "updates/AppUpdateStore.h"
 #include "video/ProjectVideoCache.h"
+#include "video/TemporaryRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -280,10 +283,82 @@ void writeBytes(const QString &path, const QByteArray &bytes, const QDateTime &m
 // What lies at the project cache file's name instead of a regular file.
 enum class CacheItem { linkElsewhere, fifo };
 
+// ---- The video cache's own files under faults: a folder it cannot use, other items at a
+// recording's name, temporary recordings left behind, a download failing beside another. ----
+
+enum class VideoFiles { folderUnusable, fifoAtName, linkAtName, staleTemporary, failsBesideAnother };
+
+// Forwards to the real transport; the body of each held path stops once its first 64 bytes are
+// handed over, until its gate is released (the transport reads no further meanwhile).
+class HoldingHTTPClient : public HTTPClient {
+public:
+    struct Gate {
+        async::OneShotSignal release;
+        int heldPieces = 0;
+    };
+
+    explicit HoldingHTTPClient(HTTPClient &inner) : m_inner(inner) {}
+
+    std::shared_ptr<Gate> hold(const QString &path)
+    {
+        std::shared_ptr<Gate> &gate = m_gates[path];
+        if (!gate)
+            gate = std::make_shared<Gate>();
+        return gate;
+    }
+
+    QCoro::Task<HTTPResponse> data(HTTPRequest request, std::stop_token token) override
+    {
+        return m_inner.data(std::move(request), std::move(token));
+    }
+
+    QCoro::Task<HTTPResponse> stream(HTTPRequest request, HTTPBodySink &sink, std::stop_token token) override
+    {
+        const std::shared_ptr<Gate> gate = m_gates.value(request.url.path());
+        if (!gate)
+            co_return co_await m_inner.stream(std::move(request), sink, std::move(token));
+        HoldingSink holding(sink, gate);
+        co_return co_await m_inner.stream(std::move(request), holding, std::move(token));
+    }
+
+private:
+    class HoldingSink : public HTTPBodySink {
+    public:
+        HoldingSink(HTTPBodySink &inner, std::shared_ptr<Gate> gate) : m_inner(inner), m_gate(std::move(gate))
+        {
+        }
+        QCoro::Task<void> begin(HTTPResponse head, std::stop_token token) override
+        {
+            co_await m_inner.begin(std::move(head), std::move(token));
+        }
+        QCoro::Task<void> write(QByteArray piece, std::stop_token token) override
+        {
+            m_received += piece.size();
+            co_await m_inner.write(std::move(piece), token);
+            if (m_held || m_received < 64) // past the signature: the recording's file is open
+                co_return;
+            m_held = true;
+            ++m_gate->heldPieces;
+            const async::OneShotSignal release = m_gate->release;
+            co_await release.wait(token);
+        }
+
+    private:
+        HTTPBodySink &m_inner;
+        std::shared_ptr<Gate> m_gate;
+        qint64 m_received = 0;
+        bool m_held = false;
+    };
+
+    HTTPClient &m_inner;
+    QHash<QString, std::shared_ptr<Gate>> m_gates;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(CacheItem)
+Q_DECLARE_METATYPE(VideoFiles)
 
 class FaultMatrixTest : public QObject {
     Q_OBJECT
@@ -295,6 +370,8 @@ private slots:
     void faults();
     void projectCacheItems_data();
     void projectCacheItems();
+    void videoCacheFiles_data();
+    void videoCacheFiles();
 
 private:
     void projectList(const QUrl &api, RecordingHTTPClient &client, const QString &root,
@@ -612,6 +689,188 @@ void FaultMatrixTest::projectCacheItems()
         QCOMPARE(model.cacheWarning(), ProjectViewModel::cacheReadWarning());
         QCOMPARE(model.errorMessage(), failureMessage(fetching->lastFailure()));
     }
+    QCOMPARE(folderPicture(root.path()), after);
+}
+
+// ---- The video cache's own files under faults (see the helpers above). Every row compares the
+// whole tree (the cache folder and the system's temporary folder) before and after, and the bytes
+// of each file a row acts on. ----
+
+void FaultMatrixTest::videoCacheFiles_data()
+{
+    QTest::addColumn<VideoFiles>("item");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("expected");
+
+    const TargetInfo t = info(Target::video);
+    const QStringList serving;
+    const QStringList failing = statusSwitch(t, 500);
+    const QStringList html{QStringLiteral("--media-type"), t.path + "=text/html"};
+    const QStringList oversize{QStringLiteral("--oversize"), t.path + "=" + QString::number(t.ceiling + 1)};
+    const QStringList elsewhere{QStringLiteral("--redirect"), t.path + "=" + t.otherOrigin() + t.path};
+    const QStringList truncated{QStringLiteral("--truncate"), t.path + "=100"};
+
+    // The folder cannot be used: a temporary copy with every check, outside it, or nothing.
+    QTest::newRow("video folder unusable, served") << VideoFiles::folderUnusable << serving << "ok";
+    QTest::newRow("video folder unusable, 500") << VideoFiles::folderUnusable << failing << "invalidResponse";
+    QTest::newRow("video folder unusable, HTML") << VideoFiles::folderUnusable << html << "invalidVideo";
+    QTest::newRow("video folder unusable, over the ceiling")
+        << VideoFiles::folderUnusable << oversize << "invalidVideo";
+    QTest::newRow("video folder unusable, redirect to the other origin")
+        << VideoFiles::folderUnusable << elsewhere << "TransportError(InsecureRedirectError)";
+    QTest::newRow("video folder unusable, body cut short")
+        << VideoFiles::folderUnusable << truncated << "TransportError(RemoteHostClosedError)";
+    // Something else at the recording's name is never read; a download replaces it, a failure
+    // leaves it.
+    QTest::newRow("FIFO at the recording's name, served") << VideoFiles::fifoAtName << serving << "ok";
+    QTest::newRow("FIFO at the recording's name, 500")
+        << VideoFiles::fifoAtName << failing << "invalidResponse";
+    QTest::newRow("link at the recording's name, served") << VideoFiles::linkAtName << serving << "ok";
+    QTest::newRow("link at the recording's name, 500")
+        << VideoFiles::linkAtName << failing << "invalidResponse";
+    // A temporary recording left by a stopped process goes with the trim after a download.
+    QTest::newRow("stale temporary recording, served") << VideoFiles::staleTemporary << serving << "ok";
+    QTest::newRow("stale temporary recording, 500")
+        << VideoFiles::staleTemporary << failing << "invalidResponse";
+    // The first download made the folder and fails while another one writes into it.
+    QTest::newRow("first download cut short beside another")
+        << VideoFiles::failsBesideAnother << truncated + QStringList{QStringLiteral("--drip"), t.path + "=1"}
+        << "TransportError(RemoteHostClosedError)";
+}
+
+void FaultMatrixTest::videoCacheFiles()
+{
+    QFETCH(VideoFiles, item);
+    QFETCH(QStringList, switches);
+    QFETCH(QString, expected);
+
+    LoopbackSite site(switches);
+    QVERIFY2(site.start(), qPrintable(site.errorString()));
+    const QUrl source = Endpoints::videoURL(site.websiteOrigin(), QStringLiteral("Tessera.mp4"));
+    const QUrl otherSource = Endpoints::videoURL(site.websiteOrigin(), QStringLiteral("Kest_beacon.mp4"));
+    const QByteArray served =
+        readFile(QDir(LoopbackSite::sampleContentDirectory()).filePath("videos/Tessera.mp4"));
+    const QByteArray otherServed =
+        readFile(QDir(LoopbackSite::sampleContentDirectory()).filePath("videos/Kest_beacon.mp4"));
+    QVERIFY(!served.isEmpty() && !otherServed.isEmpty());
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("videos-v1"));
+    // The system's temporary folder, inside the tree that is compared.
+    const QString temporaryFolder = QDir(root.path()).filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    const QByteArray previousTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+    const auto restoreTemporaryFolder = qScopeGuard([&] { qputenv("TMPDIR", previousTemporaryFolder); });
+
+    NetworkHTTPClient network;
+    HoldingHTTPClient holding(network);
+    RecordingHTTPClient client(holding);
+    ProjectVideoCache cache(folder, client);
+    const QString path = cache.filePath(source);
+    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
+    const QByteArray kept = mp4Bytes(4096, 'k');
+    const QString keptPath =
+        cache.filePath(Endpoints::videoURL(site.websiteOrigin(), QStringLiteral("Other.mp4")));
+    const QString elsewherePath = QDir(root.path()).filePath(QStringLiteral("elsewhere/kept.mp4"));
+    const QString stalePath = path + QStringLiteral(".AbCdEf");
+    const QString recentPath = cache.filePath(otherSource) + QStringLiteral(".GhIjKl");
+    if (item == VideoFiles::folderUnusable) {
+        writeBytes(folder, "not a folder", twoDaysAgo);
+    } else if (item != VideoFiles::failsBesideAnother) {
+        writeBytes(keptPath, kept, twoDaysAgo);
+    }
+    if (item == VideoFiles::fifoAtName)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (item == VideoFiles::linkAtName) {
+        writeBytes(elsewherePath, mp4Bytes(2048, 'e'), twoDaysAgo);
+        QVERIFY(QFile::link(elsewherePath, path));
+    }
+    if (item == VideoFiles::staleTemporary) {
+        writeBytes(stalePath, mp4Bytes(2048, 's'), twoDaysAgo);
+        writeBytes(recentPath, mp4Bytes(2048, 'r'), QDateTime::currentDateTimeUtc());
+    }
+    const auto before = folderPicture(root.path());
+    // A reader left blocked on a FIFO would keep the cache's file thread, and so the test, from ending.
+    const auto releaseBlockedReader = qScopeGuard([&] {
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+
+    if (item == VideoFiles::failsBesideAnother) {
+        const auto firstGate = holding.hold(source.path());
+        const auto secondGate = holding.hold(otherSource.path());
+        auto first = startTask<QUrl>([&] { return cache.prepare(source, false, {}); });
+        QTRY_COMPARE_WITH_TIMEOUT(firstGate->heldPieces, 1, 30000);
+        auto second = startTask<QUrl>([&] { return cache.prepare(otherSource, false, {}); });
+        QTRY_COMPARE_WITH_TIMEOUT(secondGate->heldPieces, 1, 30000);
+        firstGate->release.fire();
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 30000);
+        QCOMPARE(describe(first->failure), expected);
+        secondGate->release.fire();
+        QTRY_VERIFY_WITH_TIMEOUT(second->finished, 30000);
+        QCOMPARE(describe(second->failure), QStringLiteral("ok"));
+        // The folder holds the second recording, byte for byte, and nothing else.
+        QVERIFY(readFile(cache.filePath(otherSource)) == otherServed);
+        auto after = before;
+        after.insert(QDir(root.path()).relativeFilePath(folder) + QLatin1Char('/'), {});
+        after.insert(QDir(root.path()).relativeFilePath(cache.filePath(otherSource)),
+                     QCryptographicHash::hash(otherServed, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(folderPicture(root.path()), after);
+        return;
+    }
+
+    auto prepared = startTask<QUrl>([&] { return cache.prepare(source, false, {}); });
+    QTRY_VERIFY_WITH_TIMEOUT(prepared->finished, 60000);
+
+    if (item == VideoFiles::folderUnusable) {
+        // A valid body finds the folder unusable; a fault is found before any file work.
+        QCOMPARE(describe(prepared->failure),
+                 expected == QLatin1String("ok") ? QStringLiteral("FileSystemError") : expected);
+        QCOMPARE(folderPicture(root.path()), before);
+        auto temporary = startTask<std::unique_ptr<TemporaryRecording>>(
+            [&] { return cache.prepareTemporary(source, {}); });
+        QTRY_VERIFY_WITH_TIMEOUT(temporary->finished, 60000);
+        QCOMPARE(describe(temporary->failure), expected);
+        QCOMPARE(client.requests().size(), 2);
+        if (expected != QLatin1String("ok")) {
+            QTRY_COMPARE(folderPicture(root.path()), before); // no temporary file stays
+            return;
+        }
+        const QString copy = (*temporary->value)->path();
+        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(temporaryFolder).absoluteFilePath());
+        QVERIFY(readFile(copy) == served);
+        QVERIFY(readFile(folder) == "not a folder");
+        auto during = before;
+        during.insert(QDir(root.path()).relativeFilePath(copy),
+                      QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(folderPicture(root.path()), during);
+        temporary->value->reset(); // the overlay closes
+        QTRY_COMPARE(folderPicture(root.path()), before);
+        return;
+    }
+
+    QCOMPARE(describe(prepared->failure), expected);
+    QVERIFY(readFile(keptPath) == kept);
+    if (expected != QLatin1String("ok")) {
+        QCOMPARE(folderPicture(root.path()), before);
+        return;
+    }
+    // The recording, byte for byte, in place of whatever lay at its name; a link's target unchanged,
+    // the stale temporary recording gone and the recent one kept.
+    QVERIFY(readFile(path) == served);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    auto after = before;
+    after.insert(QDir(root.path()).relativeFilePath(path),
+                 QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+    if (item == VideoFiles::staleTemporary) {
+        after.remove(QDir(root.path()).relativeFilePath(stalePath));
+        QVERIFY(readFile(recentPath) == mp4Bytes(2048, 'r'));
+    }
+    if (item == VideoFiles::linkAtName)
+        QVERIFY(readFile(elsewherePath) == mp4Bytes(2048, 'e'));
     QCOMPARE(folderPicture(root.path()), after);
 }
 

@@ -340,7 +340,8 @@ void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
     }
 
     // Through the view model the server's date becomes the earliest next request (never earlier
-    // than the 60-second spacing) and the rate-limit message is shown; nothing is saved.
+    // than the 60-second spacing, never later than the 24-hour freshness window) and the rate-limit
+    // message is shown; nothing is saved.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     auto fetching = std::make_shared<VelmoraBackendService>(site.apiOrigin(), client, clock.function());
@@ -350,7 +351,8 @@ void SiteClientsTest::rateLimitAnswerSetsTheRetryDate()
     QCOMPARE(model.errorMessage(), ProjectServiceError::rateLimited(std::nullopt).message());
     const std::optional<QDateTime> modelExpected = expectedRetryDate();
     QVERIFY(modelExpected);
-    QCOMPARE(model.nextRequestDate(), std::max(*modelExpected, clock.now().addSecs(60)));
+    QCOMPARE(model.nextRequestDate(), std::min(std::max(*modelExpected, clock.now().addSecs(60)),
+                                               clock.now().addSecs(ProjectViewModel::freshnessSeconds)));
     QVERIFY(folderPicture(folder.path()).isEmpty());
 }
 

@@ -219,6 +219,7 @@ private slots:
     void firstValuesAreRead_data();
     void firstValuesAreRead();
     void changesApplyLive();
+    void changeDuringTheFirstReadWins_data();
     void changeDuringTheFirstReadWins();
     void olderPortalWithReadOnly();
     void environmentOverridesWin();
@@ -372,22 +373,48 @@ void TestDesktopSettings::changesApplyLive()
     QCOMPARE(motions.count(), 3);
 }
 
+void TestDesktopSettings::changeDuringTheFirstReadWins_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("changed");
+    QTest::addColumn<ColorScheme>("colorScheme");
+    QTest::addColumn<bool>("reduceMotion");
+    // The first reads answer light and reduced motion (neither is the settings' initial value).
+    QTest::newRow("colour scheme changed to dark")
+        << colorSchemeKey << QVariant(1u) << ColorScheme::dark << true;
+    QTest::newRow("reduced motion turned off")
+        << reducedMotionKey << QVariant(0u) << ColorScheme::light << false;
+    // A change the application cannot use changes nothing, and the first answer still counts.
+    QTest::newRow("colour scheme as a string")
+        << colorSchemeKey << QVariant(QStringLiteral("dark")) << ColorScheme::light << true;
+    QTest::newRow("reduced motion out of range")
+        << reducedMotionKey << QVariant(5u) << ColorScheme::light << true;
+}
+
 void TestDesktopSettings::changeDuringTheFirstReadWins()
 {
+    QFETCH(QString, key);
+    QFETCH(QVariant, changed);
+    QFETCH(ColorScheme, colorScheme);
+    QFETCH(bool, reduceMotion);
+
     PortalFixture fixture(m_bus.address());
     fixture.portal.values[{appearance, colorSchemeKey}] = 2u;
-    fixture.portal.values[{appearance, reducedMotionKey}] = 0u;
+    fixture.portal.values[{appearance, reducedMotionKey}] = 1u;
     fixture.portal.holdsReplies = true;
+    QCOMPARE(fixture.colorScheme.colorScheme(), ColorScheme::unspecified);
+    QVERIFY(!fixture.motion.reduceMotion());
     DesktopSettings &settings = fixture.start();
     QTRY_COMPARE(fixture.portal.readOneCalls, 3);
 
-    fixture.portal.change(appearance, colorSchemeKey, 1u);
-    QTRY_COMPARE(fixture.colorScheme.colorScheme(), ColorScheme::dark);
-    // The first reads were asked before the change: their answers are older and must not undo it.
+    fixture.portal.change(appearance, key, changed);
+    // The first reads were asked before the change: their answers are older and must not undo a
+    // usable change, and are kept after an unusable one. The bus delivers the portal's messages in
+    // the order it sent them, so the change arrives before the answers.
     fixture.portal.releaseReplies();
     QTRY_VERIFY(settings.isSettled());
-    QCOMPARE(fixture.colorScheme.colorScheme(), ColorScheme::dark);
-    QCOMPARE(fixture.motion.reduceMotion(), false);
+    QCOMPARE(fixture.colorScheme.colorScheme(), colorScheme);
+    QCOMPARE(fixture.motion.reduceMotion(), reduceMotion);
 }
 
 void TestDesktopSettings::olderPortalWithReadOnly()

@@ -381,6 +381,9 @@ void TestProjectViewModel::rateLimitBackOff_data()
     QTest::newRow("no retry date") << std::optional<int>() << 60;
     QTest::newRow("retry date before the spacing") << std::optional<int>(10) << 60;
     QTest::newRow("retry date in the past") << std::optional<int>(-3600) << 60;
+    // The server's wait counts for at most the freshness window.
+    QTest::newRow("retry date exactly 24 h") << std::optional<int>(86400) << 86400;
+    QTest::newRow("retry date ten years ahead: 24 h") << std::optional<int>(10 * 365 * 86400) << 86400;
 }
 
 void TestProjectViewModel::rateLimitBackOff()

@@ -15,7 +15,8 @@ QCoro::Task<QUrl> FakeVideoCache::prepare(QUrl source, bool force, std::stop_tok
     }
     if (prepareError)
         std::rethrow_exception(prepareError);
-    co_return prepareResult;
+    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the scripted answer.
+    co_return QUrl(prepareResult);
 }
 
 QCoro::Task<std::optional<QUrl>> FakeVideoCache::cachedFile(QUrl source, std::stop_token token)
@@ -25,7 +26,19 @@ QCoro::Task<std::optional<QUrl>> FakeVideoCache::cachedFile(QUrl source, std::st
         throw CancellationError();
     if (cachedFileError)
         std::rethrow_exception(cachedFileError);
-    co_return cachedFileResult;
+    co_return std::optional<QUrl>(cachedFileResult);
+}
+
+QCoro::Task<std::unique_ptr<TemporaryRecording>> FakeVideoCache::prepareTemporary(QUrl source,
+                                                                                  std::stop_token token)
+{
+    temporaryCalls.append(source);
+    if (token.stop_requested())
+        throw CancellationError();
+    if (temporaryError)
+        std::rethrow_exception(temporaryError);
+    co_return std::make_unique<TemporaryRecording>(
+        temporaryPath, [this](const QString &path) { removedTemporaries << path; });
 }
 
 void FakeVideoCache::releasePrepare()

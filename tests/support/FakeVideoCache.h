@@ -4,11 +4,14 @@
 #include "video/VideoCaching.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <exception>
+#include <memory>
 
-// A scripted video cache for the player views: answers cachedFile() and prepare() with set values
-// or failures, records every call, and can hold prepare() calls until releasePrepare().
+// A scripted video cache for the player views: answers cachedFile(), prepare() and prepareTemporary()
+// with set values or failures, records every call, and can hold prepare() calls until releasePrepare().
+// The temporary recordings it hands out record their removal in removedTemporaries.
 class FakeVideoCache : public VideoCaching {
 public:
     struct PrepareCall {
@@ -18,6 +21,8 @@ public:
 
     QCoro::Task<QUrl> prepare(QUrl source, bool force, std::stop_token token) override;
     QCoro::Task<std::optional<QUrl>> cachedFile(QUrl source, std::stop_token token) override;
+    QCoro::Task<std::unique_ptr<TemporaryRecording>> prepareTemporary(QUrl source,
+                                                                      std::stop_token token) override;
 
     // Answers every held prepare() call with the values set at that moment.
     void releasePrepare();
@@ -28,9 +33,14 @@ public:
     QUrl prepareResult;
     std::exception_ptr prepareError;
     bool holdPrepare = false;
+    // The path of the next temporary recording.
+    QString temporaryPath;
+    std::exception_ptr temporaryError;
 
     QList<QUrl> cachedFileCalls;
     QList<PrepareCall> prepareCalls;
+    QList<QUrl> temporaryCalls;
+    QStringList removedTemporaries;
 
 private:
     async::OneShotSignal m_release;

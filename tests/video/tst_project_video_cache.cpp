@@ -11,12 +11,73 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+// A same-user process swapping the cached file for something else between the cache's look at it and
+// its opening of it, made exact: the next open() of `path` first renames `replacement` over it.
+struct PendingSwap {
+    std::mutex lock;
+    QByteArray path;
+    QByteArray replacement;
+};
+PendingSwap pendingSwap;
+
+void swapBeforeOpening(const char *path)
+{
+    const std::lock_guard<std::mutex> guard(pendingSwap.lock);
+    if (pendingSwap.path.isEmpty() || pendingSwap.path != path)
+        return;
+    ::rename(pendingSwap.replacement.constData(), pendingSwap.path.constData());
+    pendingSwap.path.clear();
+}
+
+template <typename Open> int forwardOpen(const char *name, const char *path, int flags, va_list arguments)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = mode_t(va_arg(arguments, int));
+    swapBeforeOpening(path);
+    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, name));
+    return real(path, flags, mode);
+}
+
+} // namespace
+
+// Every open() of the process passes here (the test executable's definitions come first), and so
+// does Qt's.
+extern "C" int open(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int descriptor = forwardOpen<int (*)(const char *, int, ...)>("open", path, flags, arguments);
+    va_end(arguments);
+    return descriptor;
+}
+
+extern "C" int open64(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int descriptor = forwardOpen<int (*)(const char *, int, ...)>("open64", path, flags, arguments);
+    va_end(arguments);
+    return descriptor;
+}
 
 namespace {
 
@@ -109,6 +170,30 @@ QCoro::Task<void> runPrepare(ProjectVideoCache *cache, QUrl source, bool force, 
     outcome->done = true;
 }
 
+struct TemporaryOutcome {
+    bool done = false;
+    std::unique_ptr<TemporaryRecording> recording;
+    Outcome failure; // its kind() names the failure; "none" when the recording came
+};
+
+QCoro::Task<void> runPrepareTemporary(ProjectVideoCache *cache, QUrl source, std::stop_token token,
+                                      std::shared_ptr<TemporaryOutcome> outcome)
+{
+    try {
+        outcome->recording = co_await cache->prepareTemporary(source, token);
+    } catch (...) {
+        outcome->failure.error = std::current_exception();
+    }
+    outcome->failure.done = true;
+    outcome->done = true;
+}
+
+// The temporary recordings in `folder`.
+QStringList temporaryRecordings(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("duvazuda-video-*")}, QDir::Files | QDir::Hidden);
+}
+
 QCoro::Task<void> runCachedFile(ProjectVideoCache *cache, QUrl source, std::shared_ptr<Outcome> outcome)
 {
     try {
@@ -147,6 +232,51 @@ public:
 
 private:
     QByteArray m_firstPiece;
+};
+
+// Hands over the head and a first piece of each address's body, then waits until the test lets that
+// download end: with the rest of the body, or cut off.
+class GatedTransport : public HTTPClient {
+public:
+    struct Gate {
+        async::OneShotSignal release;
+        bool completes = true;
+        int piecesWritten = 0;
+    };
+
+    std::shared_ptr<Gate> gate(const QString &path)
+    {
+        std::shared_ptr<Gate> &gate = m_gates[path];
+        if (!gate)
+            gate = std::make_shared<Gate>();
+        return gate;
+    }
+
+    QCoro::Task<HTTPResponse> data(HTTPRequest, std::stop_token) override
+    {
+        throw TransportError(QNetworkReply::ProtocolFailure, QStringLiteral("not streamed"));
+    }
+
+    QCoro::Task<HTTPResponse> stream(HTTPRequest request, HTTPBodySink &sink, std::stop_token token) override
+    {
+        const std::shared_ptr<Gate> gate = this->gate(request.url.path());
+        const HTTPResponse head = FakeHTTPClient::response(200, {}, "video/mp4");
+        co_await sink.begin(head, token);
+        const QByteArray first = videoBytes(1024);
+        co_await sink.write(first, token);
+        ++gate->piecesWritten;
+        const async::OneShotSignal release = gate->release;
+        co_await release.wait(token);
+        async::throwIfStopped(token);
+        if (!gate->completes)
+            throw TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("cut off"));
+        const QByteArray rest(1024, 'r');
+        co_await sink.write(rest, token);
+        co_return head;
+    }
+
+private:
+    QHash<QString, std::shared_ptr<Gate>> m_gates;
 };
 
 } // namespace
@@ -439,6 +569,90 @@ private slots:
             QVERIFY(readFile(cachedPath()) == download);
     }
 
+    // The first download made the folder and fails while a second one writes into it (its file has no
+    // name yet): the folder stays for the second. Only when the last of them fails too does it go.
+    void failedDownloadKeepsTheFolderOfAnother_data()
+    {
+        QTest::addColumn<bool>("secondCompletes");
+        QTest::newRow("second completes") << true;
+        QTest::newRow("second fails too") << false;
+    }
+
+    void failedDownloadKeepsTheFolderOfAnother()
+    {
+        QFETCH(bool, secondCompletes);
+        GatedTransport gated;
+        ProjectVideoCache cache(folder(), gated, m_clock.function());
+        const QUrl first = m_server->url(QStringLiteral("/videos/first.mp4"));
+        const QUrl second = m_server->url(QStringLiteral("/videos/second.mp4"));
+        gated.gate(first.path())->completes = false;
+        gated.gate(second.path())->completes = secondCompletes;
+
+        auto firstOutcome = std::make_shared<Outcome>();
+        runPrepare(&cache, first, false, {}, firstOutcome);
+        QTRY_COMPARE(gated.gate(first.path())->piecesWritten, 1);
+        auto secondOutcome = std::make_shared<Outcome>();
+        runPrepare(&cache, second, false, {}, secondOutcome);
+        QTRY_COMPARE(gated.gate(second.path())->piecesWritten, 1);
+        QTRY_VERIFY(QFileInfo(folder()).isDir());
+
+        gated.gate(first.path())->release.fire();
+        QTRY_VERIFY(firstOutcome->done);
+        QCOMPARE(firstOutcome->kind(), QStringLiteral("transport"));
+
+        gated.gate(second.path())->release.fire();
+        QTRY_VERIFY(secondOutcome->done);
+        QCOMPARE(secondOutcome->kind(),
+                 secondCompletes ? QStringLiteral("file") : QStringLiteral("transport"));
+        if (secondCompletes) {
+            QCOMPARE(readFile(cache.filePath(second)).size(), 2048);
+            QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{ProjectVideoCache::fileName(second)});
+        } else {
+            QTRY_VERIFY(!QFileInfo::exists(folder()));
+        }
+    }
+
+    // The cached file is replaced by a FIFO or a link just before it is opened: no copy, at once. A
+    // reader left blocked on the FIFO would stop the cache's file thread for good.
+    void swappedBeforeOpening_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("link to a valid recording elsewhere") << false;
+    }
+
+    void swappedBeforeOpening()
+    {
+        QFETCH(bool, fifo);
+        writeFile(cachedPath(), videoBytes(4096), m_clock.now().addSecs(-60));
+        const QString replacement = m_temporary->filePath(QStringLiteral("replacement"));
+        const QString elsewhere = m_temporary->filePath(QStringLiteral("elsewhere.mp4"));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(replacement).constData(), 0600), 0);
+        } else {
+            writeFile(elsewhere, videoBytes(4096), m_clock.now());
+            QVERIFY(QFile::link(elsewhere, replacement));
+        }
+        {
+            const std::lock_guard<std::mutex> guard(pendingSwap.lock);
+            pendingSwap.path = QFile::encodeName(cachedPath());
+            pendingSwap.replacement = QFile::encodeName(replacement);
+        }
+
+        auto found = cachedFile();
+        if (!QTest::qWaitFor([&] { return found->done; }, 5000)) {
+            // Blocked on the FIFO: a writer that comes and goes lets the reader (and the test) go on.
+            const int writer = ::open(QFile::encodeName(cachedPath()).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            QTRY_VERIFY(found->done);
+            QFAIL("the lookup blocked on a FIFO put in the cached file's place");
+        }
+        QVERIFY(!QFileInfo::exists(replacement)); // the swap happened
+        QCOMPARE(found->kind(), QStringLiteral("none"));
+    }
+
     void freshness_data()
     {
         QTest::addColumn<double>("age");
@@ -635,6 +849,182 @@ private slots:
         QCOMPARE(QFileInfo(outside).size(), 100 * MiB);
         QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('b')) + ".mp4").isSymLink());
         QVERIFY(QFileInfo(folder() + "/" + QString(64, QLatin1Char('c')) + ".mp4").isDir());
+    }
+
+    // A copy for one showing when the folder cannot be used: every check of a cached download, into a
+    // private file in the system's temporary folder that goes with the recording. The cache folder is
+    // never touched, and a refused download leaves no file anywhere.
+    void temporaryDownloads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("signature");
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<bool>("redirectElsewhere");
+        QTest::addColumn<QString>("expected");
+
+        const qint64 limit = ProjectVideoCache::maximumVideoSize;
+        QTest::newRow("valid") << 200 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1)
+                               << false << "none";
+        QTest::newRow("largest accepted")
+            << 200 << QByteArray("video/mp4") << limit << true << qint64(-1) << false << "none";
+        QTest::newRow("one byte too large")
+            << 200 << QByteArray("video/mp4") << limit + 1 << true << qint64(-1) << false << "invalidVideo";
+        QTest::newRow("404") << 404 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1) << false
+                             << "invalidResponse";
+        QTest::newRow("HTML") << 200 << QByteArray("text/html") << qint64(4096) << true << qint64(-1) << false
+                              << "invalidVideo";
+        QTest::newRow("no signature") << 200 << QByteArray("video/mp4") << qint64(4096) << false << qint64(-1)
+                                      << false << "invalidVideo";
+        QTest::newRow("body cut short after megabytes")
+            << 200 << QByteArray("video/mp4") << 3 * MiB << true << 6 * MiB << false << "transport";
+        QTest::newRow("redirect to another origin")
+            << 200 << QByteArray("video/mp4") << qint64(4096) << true << qint64(-1) << true << "transport";
+    }
+
+    void temporaryDownloads()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(qint64, size);
+        QFETCH(bool, signature);
+        QFETCH(qint64, announcedLength);
+        QFETCH(bool, redirectElsewhere);
+        QFETCH(QString, expected);
+
+        // The system's temporary folder of this test, and a cache folder that cannot be made (a file
+        // stands at its name).
+        const QString temporaryFolder = m_temporary->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        const QByteArray previousTemporaryFolder = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", previousTemporaryFolder); });
+        writeFile(folder(), "not a folder", m_clock.now());
+
+        ScriptedResponse response = videoResponse(videoBytes(size, signature), contentType);
+        response.status = status;
+        response.announcedLength = announcedLength;
+        ScriptedHTTPServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setResponse(videoPath, response);
+        if (redirectElsewhere) {
+            ScriptedResponse redirect;
+            redirect.status = 302;
+            redirect.headers = {{"Location", elsewhere.url(QString::fromLatin1(videoPath)).toEncoded()}};
+            m_server->setResponse(videoPath, redirect);
+        } else {
+            m_server->setResponse(videoPath, response);
+        }
+
+        auto outcome = std::make_shared<TemporaryOutcome>();
+        runPrepareTemporary(m_cache.get(), source(), {}, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure.kind(), expected);
+        QCOMPARE(m_server->requestCount(videoPath), 1);
+        QCOMPARE(m_server->requests().first().header("Accept"), QByteArray("video/mp4"));
+        QCOMPARE(elsewhere.requestCount(videoPath), 0);
+        QCOMPARE(readFile(folder()), QByteArray("not a folder"));
+
+        if (expected != QLatin1String("none")) {
+            QVERIFY(!outcome->recording);
+            QTRY_COMPARE(temporaryRecordings(temporaryFolder), QStringList());
+            return;
+        }
+        const QString path = outcome->recording->path();
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(temporaryFolder).absoluteFilePath());
+        QCOMPARE(temporaryRecordings(temporaryFolder), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(outcome->recording->fileURL(), QUrl::fromLocalFile(path));
+        QVERIFY(readFile(path) == response.body);
+        QCOMPARE(QFileInfo(path).permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        // The file lasts as long as the recording.
+        QTest::qWait(20);
+        QVERIFY(QFileInfo::exists(path));
+        outcome->recording.reset();
+        QTRY_VERIFY(!QFileInfo::exists(path));
+    }
+
+    // A temporary download stopped half way, or a recording that outlives its cache: no file stays.
+    void temporaryRecordingsLeaveNothing()
+    {
+        const QString temporaryFolder = m_temporary->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        const QByteArray previousTemporaryFolder = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", previousTemporaryFolder); });
+
+        {
+            StalledTransport stalled(videoBytes(2 * MiB));
+            ProjectVideoCache cache(folder(), stalled, m_clock.function());
+            std::stop_source stop;
+            auto outcome = std::make_shared<TemporaryOutcome>();
+            runPrepareTemporary(&cache, source(), stop.get_token(), outcome);
+            QTRY_COMPARE(stalled.piecesWritten, 1);
+            stop.request_stop();
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->failure.kind(), QStringLiteral("cancelled"));
+            QTRY_COMPARE(temporaryRecordings(temporaryFolder), QStringList());
+        }
+
+        m_server->setResponse(videoPath, videoResponse(videoBytes(4096)));
+        auto outcome = std::make_shared<TemporaryOutcome>();
+        runPrepareTemporary(m_cache.get(), source(), {}, outcome);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->recording);
+        const QString path = outcome->recording->path();
+        m_cache.reset();
+        QVERIFY(QFileInfo::exists(path));
+        outcome->recording.reset();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(folder())); // nothing was ever written to the cache folder
+    }
+
+    // A download's file written under a name of its own, left by a process that stopped, goes with the
+    // next trim once it is stale; a recent one may belong to a running download and stays, as does
+    // everything that is not such a file.
+    void trimRemovesStaleTemporaryFiles_data()
+    {
+        QTest::addColumn<QString>("suffix"); // after a cache file's name
+        QTest::addColumn<int>("ageMinutes"); // by the system clock; negative: in the future
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("an hour old") << ".AbCdEf" << 60 << true;
+        QTest::newRow("a day ahead") << ".Qx9rT2" << -24 * 60 << true;
+        QTest::newRow("a minute old: may still be written") << ".AbCdEf" << 1 << false;
+        QTest::newRow("five letters") << ".AbCdE" << 60 << false;
+        QTest::newRow("seven letters") << ".AbCdEfG" << 60 << false;
+        QTest::newRow("not letters") << ".Ab-dEf" << 60 << false;
+        QTest::newRow("other extension") << ".part" << 60 << false;
+    }
+
+    void trimRemovesStaleTemporaryFiles()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, ageMinutes);
+        QFETCH(bool, removed);
+
+        const QString name = ProjectVideoCache::fileName(QUrl(QStringLiteral("https://old.example/1")));
+        const QString leftOver = folder() + "/" + name + suffix;
+        const QDateTime date = QDateTime::currentDateTimeUtc().addSecs(-60 * ageMinutes);
+        writeFile(leftOver, videoBytes(4096), date);
+        // The same names as a folder and as a link are never removed.
+        const QString folderItem = folder() + "/" + QString(64, QLatin1Char('d')) + ".mp4" + suffix;
+        const QString linkItem = folder() + "/" + QString(64, QLatin1Char('e')) + ".mp4" + suffix;
+        QVERIFY(QDir().mkpath(folderItem));
+        const QString outside = m_temporary->filePath(QStringLiteral("outside.bin"));
+        writeFile(outside, videoBytes(4096), date);
+        QVERIFY(QFile::link(outside, linkItem));
+
+        m_server->setResponse(videoPath, videoResponse(videoBytes(1024)));
+        auto outcome = prepare(false);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->kind(), QStringLiteral("file"));
+        QCOMPARE(QFileInfo::exists(leftOver), !removed);
+        QVERIFY(QFileInfo(folderItem).isDir());
+        QVERIFY(QFileInfo(linkItem).isSymLink());
+        QVERIFY(QFileInfo::exists(outside));
     }
 
     // When the folder cannot be written the caller learns it is a file-system problem.

@@ -22,6 +22,8 @@ namespace {
 const QUrl remoteURL(QStringLiteral("https://www.duvazuda.example/videos/Tessera.mp4"));
 const QUrl cachedURL = QUrl::fromLocalFile(QStringLiteral("/tmp/videos-v1/older.mp4"));
 const QUrl downloadedURL = QUrl::fromLocalFile(QStringLiteral("/tmp/videos-v1/newer.mp4"));
+const QString temporaryPath = QStringLiteral("/tmp/duvazuda-video-Ab12Cd.mp4");
+const QUrl temporaryURL = QUrl::fromLocalFile(temporaryPath);
 
 enum class Outcome { file, offline, refused, folderUnusable };
 
@@ -80,6 +82,10 @@ class TestProjectVideoView : public QObject {
 private slots:
     void preparationDecidesWhatShows_data();
     void preparationDecidesWhatShows();
+    void temporaryCopy_data();
+    void temporaryCopy();
+    void playerIsOnlyGivenLocalFiles_data();
+    void playerIsOnlyGivenLocalFiles();
     void tryAgainForcesADownload();
     void undecodableRecordingShowsFailureAndRetries();
     void playsVideoPausesAndResumes();
@@ -112,8 +118,8 @@ void TestProjectVideoView::preparationDecidesWhatShows_data()
         << false << false << Outcome::offline << P::failed << QUrl();
     QTest::newRow("no copy, refused video: failure panel")
         << false << false << Outcome::refused << P::failed << QUrl();
-    QTest::newRow("cache folder unusable: streams the remote address")
-        << false << false << Outcome::folderUnusable << P::ready << remoteURL;
+    QTest::newRow("cache folder unusable: plays a temporary copy")
+        << false << false << Outcome::folderUnusable << P::ready << temporaryURL;
     QTest::newRow("failed lookup counts as no copy")
         << false << true << Outcome::file << P::ready << downloadedURL;
 }
@@ -134,6 +140,7 @@ void TestProjectVideoView::preparationDecidesWhatShows()
     f.cache.prepareResult = downloadedURL;
     f.cache.prepareError = failureFor(outcome);
     f.cache.holdPrepare = true;
+    f.cache.temporaryPath = temporaryPath;
     QSignalSpy changes(f.view, &ProjectVideoView::playbackChanged);
 
     f.window->show();
@@ -156,6 +163,8 @@ void TestProjectVideoView::preparationDecidesWhatShows()
     QCOMPARE(f.cache.prepareCalls.size(), 1);
     QCOMPARE(f.cache.prepareCalls.first().source, remoteURL);
     QVERIFY(!f.cache.prepareCalls.first().force);
+    // Only a cache that cannot use its folder makes a temporary copy.
+    QCOMPARE(f.cache.temporaryCalls.size(), outcome == Outcome::folderUnusable ? 1 : 0);
     QCOMPARE(f.showsFailurePanel(), expected == ProjectVideoView::Playback::failed);
     if (expected == ProjectVideoView::Playback::ready) {
         QCOMPARE(f.view->player()->source(), expectedSource);
@@ -174,6 +183,84 @@ void TestProjectVideoView::preparationDecidesWhatShows()
                  QStringLiteral("Check your connection and try again."));
         QCOMPARE(f.tryAgainButton()->text(), QStringLiteral("Try Again"));
     }
+}
+
+// When the cache cannot use its folder the view plays a temporary copy, never the remote address, and
+// the copy's file goes with the view. A copy that cannot be made shows the failure panel.
+void TestProjectVideoView::temporaryCopy_data()
+{
+    QTest::addColumn<Outcome>("temporaryOutcome");
+    QTest::addColumn<ProjectVideoView::Playback>("expected");
+    QTest::newRow("copy made: it plays") << Outcome::file << ProjectVideoView::Playback::ready;
+    QTest::newRow("offline: failure panel") << Outcome::offline << ProjectVideoView::Playback::failed;
+    QTest::newRow("refused video: failure panel") << Outcome::refused << ProjectVideoView::Playback::failed;
+    QTest::newRow("no temporary folder either: failure panel")
+        << Outcome::folderUnusable << ProjectVideoView::Playback::failed;
+}
+
+void TestProjectVideoView::temporaryCopy()
+{
+    QFETCH(Outcome, temporaryOutcome);
+    QFETCH(ProjectVideoView::Playback, expected);
+
+    Fixture f;
+    f.cache.prepareError = failureFor(Outcome::folderUnusable);
+    f.cache.temporaryPath = temporaryPath;
+    f.cache.temporaryError = failureFor(temporaryOutcome);
+    f.window->show();
+    QTRY_COMPARE(f.view->playback(), expected);
+    QCOMPARE(f.cache.temporaryCalls, QList<QUrl>{remoteURL});
+    QVERIFY(!f.players.sources.contains(remoteURL));
+    if (expected == ProjectVideoView::Playback::ready) {
+        QCOMPARE(f.players.sources, QList<QUrl>{temporaryURL});
+        QVERIFY(f.view->player()->isPlaying());
+    } else {
+        QVERIFY(f.players.sources.isEmpty());
+        QVERIFY(f.showsFailurePanel());
+    }
+
+    // The copy lasts while the view shows it and goes with the view (the overlay closing).
+    QCoreApplication::processEvents();
+    QVERIFY(f.cache.removedTemporaries.isEmpty());
+    f.window.reset();
+    QCOMPARE(f.cache.removedTemporaries,
+             expected == ProjectVideoView::Playback::ready ? QStringList{temporaryPath} : QStringList{});
+}
+
+// Whatever the cache answers, the media player only ever gets a file on this computer.
+void TestProjectVideoView::playerIsOnlyGivenLocalFiles_data()
+{
+    QTest::addColumn<QUrl>("copy");     // what cachedFile() answers
+    QTest::addColumn<QUrl>("prepared"); // what prepare() answers
+    QTest::addColumn<ProjectVideoView::Playback>("expected");
+    QTest::addColumn<QList<QUrl>>("played");
+
+    using P = ProjectVideoView::Playback;
+    QTest::newRow("remote address prepared") << QUrl() << remoteURL << P::failed << QList<QUrl>{};
+    QTest::newRow("remote copy skipped, prepared file plays")
+        << remoteURL << downloadedURL << P::ready << QList<QUrl>{downloadedURL};
+    QTest::newRow("plain http") << QUrl() << QUrl(QStringLiteral("http://127.0.0.1:1/v.mp4")) << P::failed
+                                << QList<QUrl>{};
+    QTest::newRow("relative path") << QUrl() << QUrl(QStringLiteral("videos/v.mp4")) << P::failed
+                                   << QList<QUrl>{};
+    QTest::newRow("empty address") << QUrl() << QUrl(QStringLiteral("")) << P::failed << QList<QUrl>{};
+}
+
+void TestProjectVideoView::playerIsOnlyGivenLocalFiles()
+{
+    QFETCH(QUrl, copy);
+    QFETCH(QUrl, prepared);
+    QFETCH(ProjectVideoView::Playback, expected);
+    QFETCH(QList<QUrl>, played);
+
+    Fixture f;
+    if (!copy.isEmpty())
+        f.cache.cachedFileResult = copy;
+    f.cache.prepareResult = prepared;
+    f.window->show();
+    QTRY_COMPARE(f.cache.prepareCalls.size(), 1);
+    QTRY_COMPARE(f.view->playback(), expected);
+    QCOMPARE(f.players.sources, played);
 }
 
 void TestProjectVideoView::tryAgainForcesADownload()

@@ -4,6 +4,7 @@
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
+#include "video/TemporaryRecording.h"
 #include "video/VideoCaching.h"
 #include "video/views/DismissiblePlayerView.h"
 #include "video/views/MediaVideoPlayer.h"
@@ -28,7 +29,7 @@ constexpr qreal aspectRatio = 16.0 / 9.0;
 constexpr qreal cornerRadius = 10;
 constexpr int failureSymbolSize = 16;
 
-// The cache could not read or write its folder: the recording can still stream from its address.
+// The cache could not read or write its folder: the recording can still be downloaded for this showing.
 bool isFileSystemFailure(const std::exception_ptr &failure)
 {
     try {
@@ -263,7 +264,7 @@ QCoro::Task<void> ProjectVideoView::prepareVideo(std::stop_token token)
         }
         if (token.stop_requested() || !self)
             co_return;
-        if (existing)
+        if (existing && existing->isLocalFile())
             showPlayer(*existing);
     }
 
@@ -279,16 +280,42 @@ QCoro::Task<void> ProjectVideoView::prepareVideo(std::stop_token token)
     // A copy already showing keeps playing; the new file is not swapped in during this showing.
     if (m_playback == Playback::ready)
         co_return;
-    if (!failure)
+    if (!failure) {
         showPlayer(file);
-    else if (isFileSystemFailure(failure))
-        showPlayer(source);
-    else
+        co_return;
+    }
+    if (!isFileSystemFailure(failure)) {
         setPlayback(Playback::failed);
+        co_return;
+    }
+
+    // The cache cannot use its folder: a copy for this showing only, downloaded with the same checks
+    // into a private temporary file that goes with this view (or with the next such copy).
+    std::unique_ptr<TemporaryRecording> temporary;
+    failure = nullptr;
+    try {
+        temporary = co_await cache.prepareTemporary(source, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || isCancellation(failure, token) || m_playback == Playback::ready)
+        co_return; // a copy that came anyway is removed with `temporary`
+    if (failure) {
+        setPlayback(Playback::failed);
+        co_return;
+    }
+    m_temporaryRecording = std::move(temporary);
+    showPlayer(m_temporaryRecording->fileURL());
 }
 
 void ProjectVideoView::showPlayer(const QUrl &source)
 {
+    // The player reads files on this computer only: a remote address would reach the media framework's
+    // own network stack, past every check of the cache (redirects, deadlines, size and signature).
+    if (!source.isLocalFile()) {
+        setPlayback(Playback::failed);
+        return;
+    }
     std::unique_ptr<ProjectVideoPlayer> player = m_makePlayer(source);
     if (!player) {
         setPlayback(Playback::failed);

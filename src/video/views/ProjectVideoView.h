@@ -16,12 +16,14 @@ class ActivityIndicator;
 class DismissiblePlayerView;
 class QLabel;
 class QPushButton;
+class TemporaryRecording;
 class VideoCaching;
 
 // Shows one demo recording: asks the video cache for a local file while showing "Preparing video…", then
 // plays it on a player surface with floating controls, or shows the failure panel "Video couldn’t load"
 // with "Try Again". An existing copy of any age is shown at once while the cache makes sure of a fresh one;
-// when the cache cannot use its folder at all the recording streams from its remote address.
+// when the cache cannot use its folder at all the view has the cache download a temporary copy, with the
+// same checks, which it keeps until it goes. The player is only ever given a file on this computer.
 //
 // The view keeps a 16:9 shape (heightForWidth), fitted into the space it is given, with rounded corners.
 // Preparation starts when the view comes on screen (if preparesVideo) and is cancelled when it leaves;
@@ -99,6 +101,9 @@ private:
     Playback m_playback = Playback::preparing;
     QUuid m_preparationID = QUuid::createUuid();
     bool m_forceDownload = false;
+    // The copy downloaded for this view when the cache could not use its folder; its file goes with it.
+    // Declared before the player, so that the player lets go of the file first.
+    std::unique_ptr<TemporaryRecording> m_temporaryRecording;
     std::unique_ptr<ProjectVideoPlayer> m_player;
 
     QWidget *m_preparingLayer;
