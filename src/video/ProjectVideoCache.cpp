@@ -1,7 +1,7 @@
 #include "video/ProjectVideoCache.h"
 #include "network/TransportError.h"
 
-#include "network/LazyHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -73,7 +73,7 @@ ProjectVideoCache &ProjectVideoCache::shared()
     // Torn down with the application object, while its file thread can still be told to finish the
     // queued writes and stop; a static destroyed after the application would wait for it forever.
     static ProjectVideoCache *cache = [] {
-        auto *made = new ProjectVideoCache(std::nullopt, LazyHTTPClient::shared());
+        auto *made = new ProjectVideoCache(std::nullopt, NetworkHTTPClient::shared());
         qAddPostRoutine([] { delete std::exchange(cache, nullptr); });
         return made;
     }();
