@@ -2,7 +2,6 @@
 
 #include "async/Failure.h"
 #include "network/Endpoints.h"
-#include "projects/ProjectListDecoder.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -245,10 +244,6 @@ QJsonArray projectsToJson(const QList<Project> &projects)
 
 QList<Project> decodeProjects(const QByteArray &json)
 {
-    // The single-pass decoder reads a well-formed list of valid projects; everything else, and
-    // every error message, comes from the JSON document.
-    if (std::optional<QList<Project>> projects = ProjectListDecoder::decodeList(json))
-        return std::move(*projects);
     return projectsFromJson(ProjectJson::parse(json));
 }
 
