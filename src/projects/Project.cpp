@@ -2,6 +2,7 @@
 
 #include "async/Failure.h"
 #include "network/Endpoints.h"
+#include "network/JSONBounds.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -256,6 +257,8 @@ namespace ProjectJson {
 
 QJsonValue parse(const QByteArray &json)
 {
+    if (const std::optional<QString> bound = JSONBounds::exceeded(json))
+        fail(QStringLiteral("not parsed as JSON: %1").arg(*bound));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)

@@ -382,6 +382,10 @@ void TestProjectCache::rejectsEnvelopes_data()
                        QJsonDocument(nameless).toJson(QJsonDocument::Compact) + "],\"fetchedAt\":0")
         << "key \"projects\": project 0: key \"name\" is null";
     QTest::newRow("empty object") << QByteArray("{}") << "key \"schemaVersion\" is missing";
+    QTest::newRow("an unknown key nested too deeply (64 levels in all)")
+        << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0,\"x\":" + QByteArray(64, '[') +
+                       QByteArray(64, ']'))
+        << "not parsed as JSON: arrays and objects nested deeper than 64 levels";
     QTest::newRow("trailing garbage")
         << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0") + "x"
         << "not valid JSON";
@@ -498,6 +502,9 @@ void TestProjectCache::badFilesFailAndStayUntouched_data()
         << envelopeJson(1, sampleProjectsJson(), QJsonValue(QJsonValue::Undefined)) << "decoding";
     QTest::newRow("bare legacy array") << QJsonDocument(sampleProjectsJson()).toJson() << "decoding";
     QTest::newRow("schema version 0") << envelopeJson(0, sampleProjectsJson(), 0) << "version";
+    QTest::newRow("nested empty arrays")
+        << "[" + QByteArray("[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]],").repeated(1000).chopped(1) + "]"
+        << "decoding";
     QTest::newRow("unreadable (a folder)") << QByteArray() << "file";
 }
 
