@@ -55,7 +55,7 @@ std::optional<QString> exceeded(QByteArrayView json)
             else
                 objects &= ~(std::uint64_t(1) << (depth - 1));
             atKey = c == '{';
-            ++values;
+            values += containerWeight;
             break;
         case ']':
         case '}':
@@ -78,7 +78,7 @@ std::optional<QString> exceeded(QByteArrayView json)
             if (at < end)
                 ++at;
             if (!atKey)
-                ++values;
+                values += stringWeight;
             atKey = false;
             break;
         default:

@@ -384,7 +384,7 @@ void TestProjectCache::rejectsEnvelopes_data()
     QTest::newRow("empty object") << QByteArray("{}") << "key \"schemaVersion\" is missing";
     QTest::newRow("an unknown key nested too deeply (64 levels in all)")
         << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0,\"x\":" + QByteArray(64, '[') +
-                       QByteArray(64, ']'))
+                       QByteArray(2200, ' ') + QByteArray(64, ']'))
         << "not parsed as JSON: arrays and objects nested deeper than 64 levels";
     QTest::newRow("trailing garbage")
         << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0") + "x"
