@@ -77,5 +77,5 @@ QByteArray CachedProjects::toJson() const
     object.insert(kSchemaVersion, schemaVersion);
     object.insert(kProjects, projectsToJson(projects));
     object.insert(kFetchedAt, ReferenceDate::secondsSinceReference(fetchedAt));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return ProjectJson::compactText(QJsonDocument(object));
 }

@@ -250,7 +250,7 @@ QList<Project> decodeProjects(const QByteArray &json)
 
 QByteArray encodeProjects(const QList<Project> &projects)
 {
-    return QJsonDocument(projectsToJson(projects)).toJson(QJsonDocument::Compact);
+    return ProjectJson::compactText(QJsonDocument(projectsToJson(projects)));
 }
 
 namespace ProjectJson {
@@ -268,6 +268,12 @@ QJsonValue parse(const QByteArray &json)
     if (document.isObject())
         return document.object();
     fail(QStringLiteral("not valid JSON: empty document"));
+}
+
+QByteArray compactText(const QJsonDocument &document)
+{
+    // UTF-8 is self-synchronising: these three bytes are always the whole character, inside a string.
+    return document.toJson(QJsonDocument::Compact).replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
 QString typeName(const QJsonValue &value)

@@ -608,6 +608,7 @@ void TestProject::readsBackWhatItWrites()
         QStringLiteral("中文 · 日本語 · 한국어"),
         QString::fromUtf8("\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E emoji and music"),
         QString::fromUtf8("a byte order mark \xEF\xBB\xBF inside"),
+        QChar(0xFEFF) + QStringLiteral("a byte order mark first"),
         QStringLiteral("</script><b>markup</b>"),
     };
     QList<Project> projects;
