@@ -41,10 +41,10 @@ function(duvazuda_add_library name)
 endfunction()
 
 # duvazuda_add_module(<name> SOURCES <files...> LIBS <libs...>)
-# One of the application's loadable modules: a library the executable opens on first use (the transport
-# module, see src/network/AppModule.h; the media plugin, see src/video/views/MediaBackend.h), built next to
-# the executable and installed into DUVAZUDA_MODULE_INSTALL_DIR. Only its entry points are exported (the
-# `extern "C"` factory, or the Qt plugin's metadata and instance); the static libraries it takes code from
+# One of the application's loadable modules: a library the executable opens on first use (the media
+# plugin, see src/video/views/MediaBackend.h), built next to the executable and installed into
+# DUVAZUDA_MODULE_INSTALL_DIR. Only its entry points are exported (the Qt plugin's metadata and
+# instance); the static libraries it takes code from
 # stay private to it, and it must resolve everything without the executable (--no-undefined).
 function(duvazuda_add_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -5,7 +5,7 @@
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)
 
-set(duvazuda_translated_targets duvazuda_core duvazuda_network duvazuda_ui duvazuda)
+set(duvazuda_translated_targets duvazuda_core duvazuda_ui duvazuda)
 set(duvazuda_translated_sources "")
 foreach(target ${duvazuda_translated_targets})
   get_target_property(sources ${target} SOURCES)

@@ -53,9 +53,9 @@ done
 for file in "${expected[@]}"; do
   grep -qxF "$file" <<<"$contents" && pass "package holds $file" || fail "package lacks $file"
 done
-# What the executable loads on first use (the network transport module, the media plugin), in the
-# library folder's duvazuda/ folder, the one place it looks.
-for module in duvazuda_transport duvazuda_media; do
+# The media plugin, loaded with the first demo from the library folder's duvazuda/ folder, the one
+# place it looks.
+for module in duvazuda_media; do
   grep -qE "^\./usr/lib/([^/]+/)?duvazuda/lib$module\.so\$" <<<"$contents" && pass "package holds the $module module" ||
     fail "package lacks the $module module"
 done
@@ -100,11 +100,11 @@ for plugin in platforms/libqxcb.so tls/libqopensslbackend.so multimedia/libgstre
 done
 missing_libraries="$(ldd "$build/src/app/duvazuda" "$build"/src/app/libduvazuda_*.so | grep 'not found' || true)"
 [[ -z "$missing_libraries" ]] && pass "every linked library resolves" || fail "$missing_libraries"
-# Qt Network and Qt Multimedia come with the modules, not with the executable.
-if readelf -d "$build/src/app/duvazuda" | grep -qE 'NEEDED.*libQt6(Network|Multimedia)'; then
-  fail "the executable links Qt Network or Qt Multimedia itself"
+# Qt Multimedia comes with the media module, not with the executable.
+if readelf -d "$build/src/app/duvazuda" | grep -qE 'NEEDED.*libQt6Multimedia'; then
+  fail "the executable links Qt Multimedia itself"
 else
-  pass "the executable links neither Qt Network nor Qt Multimedia"
+  pass "the executable does not link Qt Multimedia"
 fi
 
 # The desktop entry.
@@ -214,9 +214,6 @@ if ((install_package)); then
     fail "started from the desktop entry, it exited with $status:"
     cat "$work/run.log" >&2
   fi
-  # Its first refresh opened the installed transport module (the media plugin loads with the first demo).
-  grep -q 'could not be loaded' "$work/run.log" && fail "a module did not load: $(grep 'could not be loaded' "$work/run.log")" ||
-    pass "the installed modules load"
   missing_libraries="$(ldd /usr/lib/*/duvazuda/*.so /usr/lib/duvazuda/*.so 2>/dev/null | grep 'not found' || true)"
   [[ -z "$missing_libraries" ]] && pass "the installed modules' libraries resolve" || fail "$missing_libraries"
 fi

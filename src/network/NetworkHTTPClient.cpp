@@ -169,6 +169,12 @@ public:
 
 NetworkHTTPClient::NetworkHTTPClient() = default;
 
+NetworkHTTPClient &NetworkHTTPClient::shared()
+{
+    static NetworkHTTPClient client;
+    return client;
+}
+
 QNetworkAccessManager &NetworkHTTPClient::manager()
 {
     if (!m_manager) {

@@ -1,7 +1,6 @@
 #include "projects/CachedProjects.h"
 
 #include "async/Failure.h"
-#include "projects/ProjectListDecoder.h"
 #include "projects/ReferenceDate.h"
 
 #include <QJsonDocument>
@@ -54,16 +53,6 @@ QDateTime fetchDateFrom(double seconds)
 
 CachedProjects CachedProjects::fromJson(const QByteArray &json)
 {
-    // A well-formed envelope of valid projects is read in one pass; only its two numbers remain to
-    // be judged (in key order, as below). Everything else goes through the JSON document.
-    if (std::optional<ProjectListDecoder::Envelope> envelope = ProjectListDecoder::decodeEnvelope(json)) {
-        CachedProjects cached;
-        cached.schemaVersion = schemaVersionFrom(envelope->schemaVersion);
-        cached.projects = std::move(envelope->projects);
-        cached.fetchedAt = fetchDateFrom(envelope->fetchedAt);
-        return cached;
-    }
-
     const QJsonValue root = ProjectJson::parse(json);
     if (!root.isObject())
         throw DecodingError(QStringLiteral("expected an object, found %1").arg(ProjectJson::typeName(root)));
@@ -88,5 +77,5 @@ QByteArray CachedProjects::toJson() const
     object.insert(kSchemaVersion, schemaVersion);
     object.insert(kProjects, projectsToJson(projects));
     object.insert(kFetchedAt, ReferenceDate::secondsSinceReference(fetchedAt));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return ProjectJson::compactText(QJsonDocument(object));
 }

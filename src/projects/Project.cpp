@@ -2,7 +2,7 @@
 
 #include "async/Failure.h"
 #include "network/Endpoints.h"
-#include "projects/ProjectListDecoder.h"
+#include "network/JSONBounds.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -245,22 +245,20 @@ QJsonArray projectsToJson(const QList<Project> &projects)
 
 QList<Project> decodeProjects(const QByteArray &json)
 {
-    // The single-pass decoder reads a well-formed list of valid projects; everything else, and
-    // every error message, comes from the JSON document.
-    if (std::optional<QList<Project>> projects = ProjectListDecoder::decodeList(json))
-        return std::move(*projects);
     return projectsFromJson(ProjectJson::parse(json));
 }
 
 QByteArray encodeProjects(const QList<Project> &projects)
 {
-    return QJsonDocument(projectsToJson(projects)).toJson(QJsonDocument::Compact);
+    return ProjectJson::compactText(QJsonDocument(projectsToJson(projects)));
 }
 
 namespace ProjectJson {
 
 QJsonValue parse(const QByteArray &json)
 {
+    if (const std::optional<QString> bound = JSONBounds::exceeded(json))
+        fail(QStringLiteral("not parsed as JSON: %1").arg(*bound));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
@@ -270,6 +268,12 @@ QJsonValue parse(const QByteArray &json)
     if (document.isObject())
         return document.object();
     fail(QStringLiteral("not valid JSON: empty document"));
+}
+
+QByteArray compactText(const QJsonDocument &document)
+{
+    // UTF-8 is self-synchronising: these three bytes are always the whole character, inside a string.
+    return document.toJson(QJsonDocument::Compact).replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
 QString typeName(const QJsonValue &value)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -75,5 +76,8 @@ namespace ProjectJson {
 QJsonValue parse(const QByteArray &json);
 // The name of a JSON value's type, for error details ("a string", "null", ...).
 QString typeName(const QJsonValue &value);
+// Compact JSON text of `document`, with every U+FEFF escaped: QJsonDocument drops one that opens a
+// string when it reads the text, so one written as it is would be lost on the way back.
+QByteArray compactText(const QJsonDocument &document);
 
 } // namespace ProjectJson

@@ -1,5 +1,6 @@
 #include "updates/AppRelease.h"
 
+#include "network/JSONBounds.h"
 #include "network/URLComponents.h"
 #include "updates/StrictJSON.h"
 
@@ -74,6 +75,8 @@ QString AppRelease::websiteHost(const QUrl &websiteOrigin)
 
 AppRelease AppRelease::decode(QByteArrayView json)
 {
+    if (const std::optional<QString> bound = JSONBounds::exceeded(json))
+        fail(QStringLiteral("Not parsed as JSON: %1.").arg(*bound));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError)

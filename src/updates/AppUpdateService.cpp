@@ -1,13 +1,13 @@
 #include "updates/AppUpdateService.h"
 
 #include "async/Failure.h"
-#include "network/LazyHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 #include "network/TransportError.h"
 
 AppUpdateService AppUpdateService::forApplication(const QUrl &websiteOrigin)
 {
     const ReleaseFeed feed = ReleaseFeed::native();
-    return AppUpdateService(LazyHTTPClient::shared(), feed.url(websiteOrigin),
+    return AppUpdateService(NetworkHTTPClient::shared(), feed.url(websiteOrigin),
                             AppRelease::websiteHost(websiteOrigin), feed);
 }
 

@@ -1,6 +1,7 @@
 #include "updates/AppUpdateStore.h"
 
 #include "async/Failure.h"
+#include "network/JSONBounds.h"
 #include "platform/ApplicationVersion.h"
 #include "projects/ReferenceDate.h"
 #include "updates/AppUpdateService.h"
@@ -46,6 +47,8 @@ QByteArray AppUpdateStore::Snapshot::encode() const
 
 std::optional<AppUpdateStore::Snapshot> AppUpdateStore::Snapshot::decode(const QByteArray &bytes)
 {
+    if (JSONBounds::exceeded(bytes))
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -2,7 +2,7 @@
 #include "network/TransportError.h"
 #include "platform/RegularFile.h"
 
-#include "network/LazyHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -99,7 +99,7 @@ ProjectVideoCache &ProjectVideoCache::shared()
     // Torn down with the application object, while its file thread can still be told to finish the
     // queued writes and stop; a static destroyed after the application would wait for it forever.
     static ProjectVideoCache *cache = [] {
-        auto *made = new ProjectVideoCache(std::nullopt, LazyHTTPClient::shared());
+        auto *made = new ProjectVideoCache(std::nullopt, NetworkHTTPClient::shared());
         qAddPostRoutine([] { delete std::exchange(cache, nullptr); });
         return made;
     }();

@@ -118,6 +118,7 @@ class TestNetworkHTTPClient : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void makesItsManagerOnTheFirstRequest();
     void sendsTheRequestHeadersAndReturnsTheResponse();
     void statusAnswersAreResponsesNotFailures_data();
     void statusAnswersAreResponsesNotFailures();
@@ -148,6 +149,33 @@ void TestNetworkHTTPClient::init()
     m_server = std::make_unique<ScriptedHTTPServer>();
     QVERIFY(m_server->listen());
     m_client = std::make_unique<NetworkHTTPClient>();
+}
+
+void TestNetworkHTTPClient::makesItsManagerOnTheFirstRequest()
+{
+    m_server->setResponse(QStringLiteral("/projects"), ScriptedResponse::json("[1,2,3]"));
+    QVERIFY(!m_client->hasManager());
+
+    // A request stopped before it starts sends nothing and sets nothing up.
+    std::stop_source stopped;
+    stopped.request_stop();
+    auto cancelled =
+        start(*m_client, {m_server->url(QStringLiteral("/projects")), {}, 30s, -1}, stopped.get_token());
+    QTRY_VERIFY(cancelled->finished);
+    QVERIFY(failedWith<CancellationError>(*cancelled));
+    QVERIFY(!m_client->hasManager());
+
+    auto first = start(*m_client, {m_server->url(QStringLiteral("/projects")), {}, 30s, -1});
+    QVERIFY(m_client->hasManager());
+    QTRY_VERIFY(first->finished);
+    QCOMPARE(errorName(*first), QStringLiteral("none"));
+    QCOMPARE(first->response->body, QByteArray("[1,2,3]"));
+
+    // The same manager serves the next request.
+    auto second = start(*m_client, {m_server->url(QStringLiteral("/projects")), {}, 30s, -1});
+    QTRY_VERIFY(second->finished);
+    QCOMPARE(errorName(*second), QStringLiteral("none"));
+    QCOMPARE(m_server->requests().size(), 2);
 }
 
 void TestNetworkHTTPClient::sendsTheRequestHeadersAndReturnsTheResponse()
@@ -235,6 +263,13 @@ void TestNetworkHTTPClient::bodyCeiling()
     } else {
         QVERIFY(failedWith<BodyTooLargeError>(*call));
         QVERIFY(!isCancellation(call->failure, {}));
+        try {
+            std::rethrow_exception(call->failure);
+        } catch (const BodyTooLargeError &error) {
+            QCOMPARE(error.limit(), qint64(100000));
+            QCOMPARE(error.code(), QNetworkReply::UnknownContentError);
+            QCOMPARE(failureMessage(call->failure), error.message());
+        }
     }
 }
 
@@ -332,8 +367,9 @@ void TestNetworkHTTPClient::refusedConnectionIsATransportFailure()
     closed.close();
     auto call = start(*m_client, {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {}, 30s, -1});
     QTRY_VERIFY(call->finished);
-    QVERIFY(failedWith<TransportError>(*call));
+    QCOMPARE(errorName(*call), QStringLiteral("ConnectionRefusedError"));
     QVERIFY(!isCancellation(call->failure, {}));
+    QVERIFY(!failureMessage(call->failure).isEmpty());
 }
 
 void TestNetworkHTTPClient::stopAbortsTheTransfer()

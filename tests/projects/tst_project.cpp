@@ -1,4 +1,5 @@
 #include "async/Failure.h"
+#include "projects/CachedProjects.h"
 #include "projects/Project.h"
 
 #include "ProjectTestSupport.h"
@@ -61,6 +62,49 @@ Project withName(const QString &name, std::optional<QString> logoSlug = std::nul
     return project;
 }
 
+// Raw JSON text for the list table: a project object with the five required keys (the id kId, the
+// summary "Notes in orbit.", the technologies "Swift", current); `name` is raw JSON text, `more` raw
+// members appended after them (starting with a comma).
+QByteArray rawProject(const QByteArray &name = "\"Orbit\"", const QByteArray &more = {})
+{
+    return "{\"id\":\"" + kId.toUtf8() + "\",\"name\":" + name +
+           ",\"summary\":\"Notes in orbit.\",\"techStack\":\"Swift\",\"isCurrent\":true" + more + "}";
+}
+
+QByteArray rawList(const QByteArray &element)
+{
+    return "[" + element + "]";
+}
+
+QByteArray nested(int depth, const QByteArray &inner = {})
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+// The project rawProject() describes, named `name`.
+Project orbit(const QString &name = QStringLiteral("Orbit"))
+{
+    Project project;
+    project.id = QUuid(kId);
+    project.name = name;
+    project.summary = QStringLiteral("Notes in orbit.");
+    project.techStack = QStringLiteral("Swift");
+    project.isCurrent = true;
+    return project;
+}
+
+QList<Project> orbitList(const QString &name = QStringLiteral("Orbit"))
+{
+    return {orbit(name)};
+}
+
+// The text of a UTF-16 literal, a byte order mark at its start included (QString::fromUtf16 drops it).
+QString utf16(const char16_t *text)
+{
+    return QString(reinterpret_cast<const QChar *>(text),
+                   qsizetype(std::char_traits<char16_t>::length(text)));
+}
+
 } // namespace
 
 class TestProject : public QObject {
@@ -72,8 +116,9 @@ private slots:
     void rejectsInvalidObjects();
     void encodesOptionalKeysOnlyWithAValue();
     void decodesAndEncodesLists();
-    void rejectsListsWithAnyBadElement_data();
-    void rejectsListsWithAnyBadElement();
+    void decodesListText_data();
+    void decodesListText();
+    void readsBackWhatItWrites();
     void equalityAndHashingTakeEveryField();
     void websiteURL_data();
     void websiteURL();
@@ -217,32 +262,376 @@ void TestProject::decodesAndEncodesLists()
     QVERIFY(encodeProjects(list).startsWith("[{"));
 }
 
-void TestProject::rejectsListsWithAnyBadElement_data()
+void TestProject::decodesListText_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QList<Project>>("expected");
+    QTest::addColumn<QString>("detail"); // empty when the list decodes to `expected`
+    const QList<Project> none;
+    const QString notJson = QStringLiteral("not valid JSON");
+
     const QByteArray good = QJsonDocument(fullObject()).toJson(QJsonDocument::Compact);
-    QTest::newRow("object instead of array") << good << "expected an array of projects, found an object";
-    QTest::newRow("second element bad") << "[" + good + "," + withKey("isCurrent", "true") + "]"
-                                        << "project 1: key \"isCurrent\"";
-    QTest::newRow("null element") << "[" + good + ",null]"
+    QTest::newRow("object instead of array")
+        << good << none << "expected an array of projects, found an object";
+    QTest::newRow("second element bad")
+        << "[" + good + "," + withKey("isCurrent", "true") + "]" << none << "project 1: key \"isCurrent\"";
+    QTest::newRow("null element") << "[" + good + ",null]" << none
                                   << "project 1: expected a project object, found null";
-    QTest::newRow("truncated") << good.left(good.size() / 2) << "not valid JSON";
-    QTest::newRow("trailing garbage") << QByteArray("[]x") << "not valid JSON";
-    QTest::newRow("empty body") << QByteArray() << "not valid JSON";
-    QTest::newRow("html") << QByteArray("<html></html>") << "not valid JSON";
+    QTest::newRow("truncated") << good.left(good.size() / 2) << none << notJson;
+    QTest::newRow("trailing garbage") << QByteArray("[]x") << none << notJson;
+    QTest::newRow("empty body") << QByteArray() << none << notJson;
+    QTest::newRow("html") << QByteArray("<html></html>") << none << notJson;
+
+    // Well-formed lists of valid projects.
+    QTest::newRow("empty list") << QByteArray("[]") << none << QString();
+    QTest::newRow("JSON white space around and inside")
+        << QByteArray(" \t\r\n[ \n\t]\r\n ") << none << QString();
+    QTest::newRow("one project") << rawList(rawProject()) << orbitList() << QString();
+    Project blankA = orbit(QStringLiteral("A"));
+    blankA.summary.clear();
+    blankA.techStack.clear();
+    blankA.isCurrent = false;
+    QTest::newRow("white space at every token")
+        << QByteArray(" [ { \"id\" : \"" + kId.toUtf8() +
+                      "\" ,\n\"name\"\t:\r\"A\" , \"summary\" : \"\" , \"techStack\" : \"\" , "
+                      "\"isCurrent\" : false } , " +
+                      rawProject() + " ] ")
+        << QList<Project>{blankA, orbit()} << QString();
+    Project allEight = orbit(QStringLiteral("n"));
+    allEight.summary = QStringLiteral("s");
+    allEight.techStack = QStringLiteral("C++");
+    allEight.url = QStringLiteral("https://a.example");
+    allEight.isCurrent = false;
+    allEight.logoSlug = QStringLiteral("kest");
+    allEight.projectType = QStringLiteral("work");
+    QTest::newRow("all eight keys, another order")
+        << rawList("{\"projectType\":\"work\",\"logoSlug\":\"kest\",\"isCurrent\":false,\"url\":\"https://"
+                   "a.example\",\"techStack\":\"C++\",\"summary\":\"s\",\"name\":\"n\",\"id\":\"" +
+                   kId.toUtf8() + "\"}")
+        << QList<Project>{allEight} << QString();
+    QTest::newRow("nulls for the optional keys")
+        << rawList(rawProject("\"A\"", ",\"url\":null,\"logoSlug\":null,\"projectType\":null"))
+        << orbitList(QStringLiteral("A")) << QString();
+    Project empties = orbit(QStringLiteral(""));
+    empties.url = QStringLiteral("");
+    empties.logoSlug = QStringLiteral("");
+    QTest::newRow("empty strings") << rawList(rawProject("\"\"", ",\"url\":\"\",\"logoSlug\":\"\""))
+                                   << QList<Project>{empties} << QString();
+    QTest::newRow("id in capitals") << rawList(rawProject().replace(kId.toUtf8(), kId.toUpper().toUtf8()))
+                                    << orbitList() << QString();
+    Project nilId = orbit();
+    nilId.id = QUuid();
+    QTest::newRow("nil UUID") << rawList(rawProject().replace(kId.toUtf8(),
+                                                              "00000000-0000-0000-0000-000000000000"))
+                              << QList<Project>{nilId} << QString();
+    QTest::newRow("two equal projects")
+        << "[" + rawProject() + "," + rawProject() + "]" << QList<Project>{orbit(), orbit()} << QString();
+
+    // Escapes and Unicode.
+    QTest::newRow("short escapes") << rawList(rawProject(R"("a\"b\\c\/d\be\ff\ng\rh\ti")"))
+                                   << orbitList(QStringLiteral("a\"b\\c/d\be\ff\ng\rh\ti")) << QString();
+    Project link = orbit(QStringLiteral("A"));
+    link.url = QStringLiteral("https://orbit.example/notes");
+    QTest::newRow("escaped slashes in a link")
+        << rawList(rawProject("\"A\"", R"(,"url":"https:\/\/orbit.example\/notes")")) << QList<Project>{link}
+        << QString();
+    QTest::newRow("unicode escapes") << rawList(rawProject(R"("\u00e9\u4E2D\u0041\u00FF\u0100\u07ff\u0800")"))
+                                     << orbitList(utf16(u"\u00e9\u4e2dA\u00ff\u0100\u07ff\u0800"))
+                                     << QString();
+    QTest::newRow("escaped surrogate pair") << rawList(rawProject(R"("x\ud83d\ude00y\uD834\uDD1E")"))
+                                            << orbitList(utf16(u"x\U0001F600y\U0001D11E")) << QString();
+    QTest::newRow("escaped NUL and controls") << rawList(rawProject(R"("a\u0000b\u001fc\u007f")"))
+                                              << orbitList(QStringLiteral("a") + QChar(0) +
+                                                           QStringLiteral("b\x1f"
+                                                                          "c\x7f"))
+                                              << QString();
+    QTest::newRow("escaped byte order mark")
+        << rawList(rawProject(R"("\ufeffA")")) << orbitList(utf16(u"\ufeffA")) << QString();
+    QTest::newRow("UTF-8 of two, three and four bytes")
+        << rawList(rawProject(
+               "\"R\xC3\xA9sum\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBD\""))
+        << orbitList(utf16(u"R\u00e9sum\u00e9 \u4e2d\u6587 \U0001F600 \U0010FFFD")) << QString();
+    QTest::newRow("byte order mark inside a string") << rawList(rawProject("\"A\xEF\xBB\xBF"
+                                                                           "B\xEF\xBB\xBF\""))
+                                                     << orbitList(utf16(u"A\ufeffB\ufeff")) << QString();
+    // The document's UTF-8 conversion drops a byte order mark that opens a string.
+    QTest::newRow("byte order mark opening a string") << rawList(rawProject("\"\xEF\xBB\xBF"
+                                                                            "A\""))
+                                                      << orbitList(QStringLiteral("A")) << QString();
+    QTest::newRow("byte order mark opening a key")
+        << rawList(rawProject().replace("\"name\"", "\"\xEF\xBB\xBFname\"")) << none
+        << "project 0: key \"name\" is missing";
+    QTest::newRow("DEL unescaped") << rawList(rawProject("\"a\x7F"
+                                                         "b\""))
+                                   << orbitList(QStringLiteral("a\x7F"
+                                                               "b"))
+                                   << QString();
+    QTest::newRow("last characters before the surrogates and after")
+        << rawList(rawProject("\"\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\""))
+        << orbitList(utf16(u"\ud7ff\ue000\ufffd")) << QString();
+
+    // Special bytes at every place of an eight-byte stretch of ordinary text.
+    for (int at = 0; at <= 9; ++at) {
+        const QByteArray before(at, 'a');
+        const QString text = QString::fromLatin1(before);
+        QTest::addRow("raw tab after %d characters", at)
+            << rawList(rawProject("\"" + before + "\tz\"")) << orbitList(text + QStringLiteral("\tz"))
+            << QString();
+        QTest::addRow("raw é after %d characters", at) << rawList(rawProject("\"" + before + "\xC3\xA9z\""))
+                                                       << orbitList(text + utf16(u"\u00e9z")) << QString();
+        QTest::addRow("escape after %d characters", at)
+            << rawList(rawProject("\"" + before + "\\nz\"")) << orbitList(text + QStringLiteral("\nz"))
+            << QString();
+        QTest::addRow("quote after %d characters", at)
+            << rawList(rawProject("\"" + before + "\"")) << orbitList(text) << QString();
+    }
+
+    // Keys the record does not read.
+    const QList<Project> a = orbitList(QStringLiteral("A"));
+    QTest::newRow("unknown keys of every type")
+        << rawList(
+               rawProject("\"A\"", R"(,"extra":[1,-2.5e3,true,false,null,{"a":{"b":[]}},"s",{}],"more":{})"))
+        << a << QString();
+    QTest::newRow("the same unknown key twice")
+        << rawList(rawProject("\"A\"", ",\"x\":1,\"x\":[2]")) << a << QString();
+    QTest::newRow("unknown key in non-ASCII")
+        << rawList(rawProject("\"A\"", ",\"n\xC3\xA4me\":\"B\"")) << a << QString();
+    QTest::newRow("unknown key with an escape")
+        << rawList(rawProject("\"A\"", ",\"n\\u00e4me\":\"B\"")) << a << QString();
+    QTest::newRow("known key spelled with an escape")
+        << rawList(rawProject("\"A\"").replace("\"name\"", "\"n\\u0061me\"")) << a << QString();
+    QTest::newRow("key differing in case")
+        << rawList(rawProject("\"A\"", ",\"Name\":3,\"ID\":null")) << a << QString();
+    // Nesting is bounded before the document parses the text (64 levels in all: the list, the project
+    // and 62 more), and so is the number of values for the text's size.
+    const QString tooDeep =
+        QStringLiteral("not parsed as JSON: arrays and objects nested deeper than 64 levels");
+    const QString tooDense = QStringLiteral("not parsed as JSON: more than one value per 4 bytes");
+    const QString notParsed = QStringLiteral("not parsed as JSON: ");
+    const QByteArray notes = ",\"notes\":\"" + QByteArray(2000, '.') + "\"";
+    QTest::newRow("64 levels in all")
+        << rawList(rawProject("\"A\"", ",\"deep\":" + nested(62) + notes)) << a << QString();
+    QTest::newRow("65 levels in all")
+        << rawList(rawProject("\"A\"", ",\"deep\":" + nested(63) + notes)) << none << tooDeep;
+    QTest::newRow("200 levels in an unknown key")
+        << rawList(rawProject("\"A\"", ",\"deep\":" + nested(200))) << none << notParsed;
+    QTest::newRow("brackets in a string") << rawList(rawProject("\"" + QByteArray(200, '[') + "\""))
+                                          << orbitList(QString(200, QLatin1Char('['))) << QString();
+    QTest::newRow("nested empty arrays")
+        << "[" + QByteArray("[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]],").repeated(1000).chopped(1) + "]"
+        << none << tooDense;
+    QTest::newRow("two bytes per value in an unknown key")
+        << rawList(rawProject("\"A\"", ",\"n\":[" + QByteArray("0,").repeated(5000) + "0]")) << none
+        << tooDense;
+    QTest::newRow("numbers in exotic forms")
+        << rawList(rawProject(
+               "\"A\"",
+               ",\"n\":[-0,0.0e-0,1E+2,1e-2,-0.5E0,123456789012345678,1.5e308,2.2250738585072014e-308,"
+               "0.000000000000000000000000000001,12345678901234567890.5]"))
+        << a << QString();
+    QTest::newRow("300 levels in an unknown key")
+        << rawList(rawProject("\"A\"", ",\"deep\":" + nested(300))) << none << notParsed;
+    QTest::newRow("1100 levels in an unknown key")
+        << rawList(rawProject("\"A\"", ",\"deep\":" + nested(1100))) << none << notParsed;
+    QTest::newRow("integer of 19 digits")
+        << rawList(rawProject("\"A\"", ",\"n\":1234567890123456789")) << a << QString();
+    QTest::newRow("integer beyond 64 bits")
+        << rawList(rawProject("\"A\"", ",\"n\":-99999999999999999999")) << a << QString();
+    QTest::newRow("negative zero with a fraction")
+        << rawList(rawProject("\"A\"", ",\"n\":-0.0")) << a << QString();
+    QTest::newRow("negative zero with an exponent")
+        << rawList(rawProject("\"A\"", ",\"n\":-0e0")) << a << QString();
+    QTest::newRow("number that overflows") << rawList(rawProject("\"A\"", ",\"n\":1e400")) << none << notJson;
+    QTest::newRow("number that underflows")
+        << rawList(rawProject("\"A\"", ",\"n\":1e-400")) << none << notJson;
+    QTest::newRow("subnormal number") << rawList(rawProject("\"A\"", ",\"n\":4.9e-324")) << a << QString();
+    QTest::newRow("exponent of five digits")
+        << rawList(rawProject("\"A\"", ",\"n\":1e00002")) << a << QString();
+    QTest::newRow("byte order mark before the list")
+        << "\xEF\xBB\xBF" + rawList(rawProject()) << orbitList() << QString();
+    QTest::newRow("name twice") << rawList(rawProject("\"A\"", ",\"name\":\"B\""))
+                                << orbitList(QStringLiteral("B")) << QString();
+    QTest::newRow("name twice, once escaped") << rawList(rawProject("\"A\"", ",\"n\\u0061me\":\"B\""))
+                                              << orbitList(QStringLiteral("B")) << QString();
+    QTest::newRow("id twice") << rawList(rawProject("\"A\"", ",\"id\":\"" + kId.toUtf8() + "\"")) << a
+                              << QString();
+    QTest::newRow("isCurrent twice, second wrong")
+        << rawList(rawProject("\"A\"", ",\"isCurrent\":\"yes\"")) << none
+        << "project 0: key \"isCurrent\": expected a boolean, found a string";
+    Project urlX = orbit(QStringLiteral("A"));
+    urlX.url = QStringLiteral("x");
+    QTest::newRow("url twice, null then text")
+        << rawList(rawProject("\"A\"", ",\"url\":null,\"url\":\"x\"")) << QList<Project>{urlX} << QString();
+    QTest::newRow("lone high surrogate escaped")
+        << rawList(rawProject(R"("a\ud83db")"))
+        << orbitList(QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")) << QString();
+    QTest::newRow("lone low surrogate escaped")
+        << rawList(rawProject(R"("a\ude00b")"))
+        << orbitList(QStringLiteral("a") + QChar(0xDE00) + QStringLiteral("b")) << QString();
+    QTest::newRow("high surrogate before a letter")
+        << rawList(rawProject(R"("\ud83d\u0041")")) << orbitList(QChar(0xD83D) + QStringLiteral("A"))
+        << QString();
+    QTest::newRow("high surrogate at the end")
+        << rawList(rawProject(R"("\ud83d")")) << orbitList(QString(QChar(0xD83D))) << QString();
+    QTest::newRow("noncharacter U+FFFF")
+        << rawList(rawProject("\"\xEF\xBF\xBF\"")) << orbitList(utf16(u"\uffff")) << QString();
+    QTest::newRow("noncharacter U+FDD0")
+        << rawList(rawProject("\"\xEF\xB7\x90\"")) << orbitList(utf16(u"\ufdd0")) << QString();
+    QTest::newRow("noncharacter U+10FFFF")
+        << rawList(rawProject("\"\xF4\x8F\xBF\xBF\"")) << orbitList(utf16(u"\U0010FFFF")) << QString();
+    QTest::newRow("escaped noncharacter")
+        << rawList(rawProject(R"("\uffff")")) << orbitList(utf16(u"\uffff")) << QString();
+
+    // Not JSON, or JSON that the record refuses.
+    QTest::newRow("white space only") << QByteArray(" \n") << none << notJson;
+    QTest::newRow("form feed before the list") << QByteArray("\f[]") << none << notJson;
+    QTest::newRow("NUL after the list") << QByteArray("[]\0", 3) << none << notJson;
+    QTest::newRow("two documents") << QByteArray("[][]") << none << notJson;
+    QTest::newRow("an object, not a list")
+        << rawProject() << none << "expected an array of projects, found an object";
+    QTest::newRow("truncated list") << rawList(rawProject()).chopped(3) << none << notJson;
+    QTest::newRow("trailing comma in the list") << "[" + rawProject() + ",]" << none << notJson;
+    QTest::newRow("trailing comma in an object") << rawList(rawProject("\"A\"", ",")) << none << notJson;
+    QTest::newRow("missing colon") << rawList(rawProject().replace("\"name\":", "\"name\" ")) << none
+                                   << notJson;
+    QTest::newRow("single quotes") << rawList(rawProject("'A'")) << none << notJson;
+    // The document takes some text that strict JSON does not.
+    QTest::newRow("raw tab in a string")
+        << rawList(rawProject("\"a\tb\"")) << orbitList(QStringLiteral("a\tb")) << QString();
+    QTest::newRow("raw line break in a string")
+        << rawList(rawProject("\"a\nb\"")) << orbitList(QStringLiteral("a\nb")) << QString();
+    QTest::newRow("unknown escape") << rawList(rawProject(R"("a\xb")")) << orbitList(QStringLiteral("axb"))
+                                    << QString();
+    QTest::newRow("octal escape") << rawList(rawProject(R"("a\017")")) << orbitList(QStringLiteral("a017"))
+                                  << QString();
+    QTest::newRow("short unicode escape") << rawList(rawProject(R"("a\u12")")) << none << notJson;
+    QTest::newRow("unicode escape with a non-hex digit")
+        << rawList(rawProject(R"("a\u12g4")")) << none << notJson;
+    QTest::newRow("lone continuation byte") << rawList(rawProject("\"a\x80\"")) << none << notJson;
+    QTest::newRow("overlong slash") << rawList(rawProject("\"a\xC0\xAF\"")) << none << notJson;
+    QTest::newRow("overlong three bytes") << rawList(rawProject("\"a\xE0\x80\xAF\"")) << none << notJson;
+    QTest::newRow("truncated sequence") << rawList(rawProject("\"a\xE4\xB8\"")) << none << notJson;
+    QTest::newRow("sequence cut by the quote") << rawList(rawProject("\"\xF0\x9F\x98\"")) << none << notJson;
+    QTest::newRow("encoded surrogate")
+        << rawList(rawProject("\"\xED\xA0\xBD\xED\xB8\x80\"")) << none << notJson;
+    QTest::newRow("beyond U+10FFFF") << rawList(rawProject("\"\xF4\x90\x80\x80\"")) << none << notJson;
+    QTest::newRow("byte FF") << rawList(rawProject("\"\xFF\"")) << none << notJson;
+    QTest::newRow("invalid UTF-8 in an unknown key")
+        << rawList(rawProject("\"A\"", ",\"\xC3\":1")) << none << notJson;
+    QTest::newRow("leading zero") << rawList(rawProject("\"A\"", ",\"n\":01")) << none << notJson;
+    QTest::newRow("plus sign") << rawList(rawProject("\"A\"", ",\"n\":+1")) << none << notJson;
+    QTest::newRow("fraction without digits") << rawList(rawProject("\"A\"", ",\"n\":1.")) << a << QString();
+    QTest::newRow("bare fraction") << rawList(rawProject("\"A\"", ",\"n\":.5")) << a << QString();
+    QTest::newRow("exponent without digits") << rawList(rawProject("\"A\"", ",\"n\":1e")) << none << notJson;
+    QTest::newRow("minus alone") << rawList(rawProject("\"A\"", ",\"n\":-")) << none << notJson;
+    QTest::newRow("NaN") << rawList(rawProject("\"A\"", ",\"n\":NaN")) << none << notJson;
+    QTest::newRow("capitalised literal")
+        << rawList(rawProject("\"A\"").replace("true", "True")) << none << notJson;
+    QTest::newRow("literal run on") << rawList(rawProject("\"A\"").replace("true", "truex")) << none
+                                    << notJson;
+    QTest::newRow("element a number")
+        << QByteArray("[1]") << none << "project 0: expected a project object, found a number";
+    QTest::newRow("empty object") << QByteArray("[{}]") << none << "project 0: key \"id\" is missing";
+    QTest::newRow("isCurrent missing") << rawList(rawProject().replace(",\"isCurrent\":true", "")) << none
+                                       << "project 0: key \"isCurrent\" is missing";
+    QTest::newRow("isCurrent as text") << rawList(rawProject().replace("true", "\"true\"")) << none
+                                       << "project 0: key \"isCurrent\": expected a boolean, found a string";
+    QTest::newRow("name null") << rawList(rawProject("null")) << none << "project 0: key \"name\" is null";
+    QTest::newRow("name a number") << rawList(rawProject("1")) << none
+                                   << "project 0: key \"name\": expected a string, found a number";
+    QTest::newRow("url a number") << rawList(rawProject("\"A\"", ",\"url\":1")) << none
+                                  << "project 0: key \"url\": expected a string, found a number";
+    const QByteArray id = kId.toUtf8();
+    QTest::newRow("id in braces") << rawList(rawProject().replace(id, "{" + id + "}")) << none
+                                  << "project 0: key \"id\": \"{" + kId + "}\" is not a UUID";
+    QTest::newRow("id without dashes")
+        << rawList(rawProject().replace(id, QByteArray(id).replace("-", ""))) << none
+        << "project 0: key \"id\": \"" + QString(kId).remove('-') + "\" is not a UUID";
+    QTest::newRow("id with a letter beyond f")
+        << rawList(rawProject().replace(id, "g" + id.mid(1))) << none
+        << "project 0: key \"id\": \"g" + kId.mid(1) + "\" is not a UUID";
+    // An escaped digit is the digit.
+    QTest::newRow("id escaped") << rawList(rawProject().replace("\"6f1c", "\"\\u0036f1c")) << orbitList()
+                                << QString();
+    QTest::newRow("id dash moved")
+        << rawList(rawProject().replace(id, "6f1c2a3b4-d5e-4f60-8a7b-9c0d1e2f3041")) << none
+        << "project 0: key \"id\": \"6f1c2a3b4-d5e-4f60-8a7b-9c0d1e2f3041\" is not a UUID";
+
+    // Long text, plain and escaped.
+    QTest::newRow("a megabyte of ASCII") << rawList(rawProject("\"" + QByteArray(1 << 20, 'a') + "\""))
+                                         << orbitList(QString(1 << 20, QLatin1Char('a'))) << QString();
+    QTest::newRow("a megabyte of escapes and UTF-8")
+        << rawList(
+               rawProject("\"" + QByteArray("\\u00e9\xC3\xA9\\n\xF0\x9F\x98\x80").repeated(1 << 16) + "\""))
+        << orbitList(utf16(u"\u00e9\u00e9\n\U0001F600").repeated(1 << 16)) << QString();
+    QTest::newRow("a megabyte of ASCII, cut short")
+        << rawList(rawProject("\"" + QByteArray(1 << 20, 'a'))) << none << notJson;
 }
 
-void TestProject::rejectsListsWithAnyBadElement()
+void TestProject::decodesListText()
 {
     QFETCH(QByteArray, json);
+    QFETCH(QList<Project>, expected);
     QFETCH(QString, detail);
     try {
-        decodeProjects(json);
-        QFAIL("decoded");
+        const QList<Project> decoded = decodeProjects(json);
+        QVERIFY2(detail.isEmpty(), "decoded");
+        QCOMPARE(decoded.size(), expected.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            // Field by field, so that a difference names its field.
+            QCOMPARE(decoded[i].id, expected[i].id);
+            QCOMPARE(decoded[i].name, expected[i].name);
+            QCOMPARE(decoded[i].summary, expected[i].summary);
+            QCOMPARE(decoded[i].techStack, expected[i].techStack);
+            QCOMPARE(decoded[i].url, expected[i].url);
+            QCOMPARE(decoded[i].isCurrent, expected[i].isCurrent);
+            QCOMPARE(decoded[i].logoSlug, expected[i].logoSlug);
+            QCOMPARE(decoded[i].projectType, expected[i].projectType);
+        }
+        QCOMPARE(decoded, expected);
     } catch (const DecodingError &error) {
+        QVERIFY2(!detail.isEmpty(), qPrintable(error.detail()));
         QVERIFY2(error.detail().contains(detail), qPrintable(error.detail()));
     }
+}
+
+// Whatever the application writes (the cache's envelope) and a server writing the same way, with text
+// of every kind, comes back unchanged.
+void TestProject::readsBackWhatItWrites()
+{
+    const QStringList texts = {
+        QString(),
+        QStringLiteral("Orbit Notes"),
+        QStringLiteral("Résumé · Straße · Øresund"),
+        QStringLiteral("\"quoted\" \\ back/slash"),
+        QStringLiteral("tab\there, line\nbreak, return\r, bell\a, nul") + QChar(0),
+        QStringLiteral("中文 · 日本語 · 한국어"),
+        QString::fromUtf8("\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E emoji and music"),
+        QString::fromUtf8("a byte order mark \xEF\xBB\xBF inside"),
+        QChar(0xFEFF) + QStringLiteral("a byte order mark first"),
+        QStringLiteral("</script><b>markup</b>"),
+    };
+    QList<Project> projects;
+    for (qsizetype i = 0; i < 500; ++i) {
+        Project p;
+        p.id = QUuid::createUuid();
+        p.name = texts[i % texts.size()] + QString::number(i);
+        p.summary = texts[(i + 1) % texts.size()].repeated(int(i % 7));
+        p.techStack = texts[(i + 2) % texts.size()];
+        if (i % 2)
+            p.url = texts[(i + 3) % texts.size()];
+        p.isCurrent = i % 3 == 0;
+        if (i % 5)
+            p.logoSlug = texts[(i + 4) % texts.size()];
+        if (i % 4)
+            p.projectType = texts[(i + 5) % texts.size()];
+        projects.append(p);
+    }
+
+    QCOMPARE(decodeProjects(encodeProjects(projects)), projects);
+    const CachedProjects cached{CachedProjects::currentSchemaVersion, projects,
+                                QDateTime(QDate(2024, 5, 17), QTime(9, 30, 15, 250), Qt::UTC)};
+    QCOMPARE(CachedProjects::fromJson(cached.toJson()), cached);
 }
 
 void TestProject::equalityAndHashingTakeEveryField()

@@ -52,6 +52,24 @@ QJsonArray sampleProjectsJson()
     return projectsToJson({sampleProject(1), sampleProject(2)});
 }
 
+// An envelope written by hand: `members` is raw JSON text between the braces.
+QByteArray rawEnvelope(const QByteArray &members)
+{
+    return "{" + members + "}";
+}
+
+// The "projects" member with one sample project, as raw JSON text.
+QByteArray rawProjectsMember()
+{
+    return "\"projects\":" + encodeProjects({sampleProject(1)});
+}
+
+// The date `seconds` after 2001-01-01 UTC.
+QDateTime sinceReference(qint64 milliseconds)
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(milliseconds);
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -274,6 +292,37 @@ void TestProjectCache::decodesEnvelopes_data()
     version2.schemaVersion = 2;
     QTest::newRow("other version decodes (the cache rejects it)")
         << envelopeJson(2, sampleProjectsJson(), 0) << version2;
+
+    // Envelopes written by hand: their numbers in every form JSON allows.
+    const QByteArray projects = rawProjectsMember();
+    const auto one = [](qint64 milliseconds, int version = 1) {
+        return CachedProjects{version, {sampleProject(1)}, sinceReference(milliseconds)};
+    };
+    QTest::newRow("as written") << rawEnvelope("\"schemaVersion\":1," + projects +
+                                               ",\"fetchedAt\":737000000.125")
+                                << one(737000000125);
+    QTest::newRow("keys in another order, with white space")
+        << rawEnvelope(" \"fetchedAt\" : 0 , " + projects + " ,\n\"schemaVersion\":1 ") << one(0);
+    QTest::newRow("unknown keys, one of them holding \"projects\"")
+        << rawEnvelope("\"x\":{\"projects\":null},\"schemaVersion\":1," + projects +
+                       ",\"fetchedAt\":-1.5,\"y\":[]")
+        << one(-1500);
+    QTest::newRow("exponent") << rawEnvelope("\"schemaVersion\":1.0E0," + projects + ",\"fetchedAt\":7.37E+8")
+                              << one(737000000000);
+    QTest::newRow("negative zero with a fraction")
+        << rawEnvelope("\"schemaVersion\":1," + projects + ",\"fetchedAt\":-0.0") << one(0);
+    QTest::newRow("integral negative zero")
+        << rawEnvelope("\"schemaVersion\":-0," + projects + ",\"fetchedAt\":-0") << one(0, 0);
+    QTest::newRow("fetchedAt with many digits")
+        << rawEnvelope("\"schemaVersion\":1," + projects + ",\"fetchedAt\":737000000.12345678901234567890123")
+        << one(737000000123);
+    QTest::newRow("empty list, date with an exponent")
+        << rawEnvelope("\"schemaVersion\":1,\"projects\":[],\"fetchedAt\":7.37e8")
+        << CachedProjects{1, {}, sinceReference(737000000000)};
+    QTest::newRow("projects twice: the last one")
+        << rawEnvelope("\"schemaVersion\":1,\"projects\":[]," + projects + ",\"fetchedAt\":0") << one(0);
+    QTest::newRow("byte order mark before it")
+        << "\xEF\xBB\xBF" + rawEnvelope("\"schemaVersion\":1," + projects + ",\"fetchedAt\":0") << one(0);
 }
 
 void TestProjectCache::decodesEnvelopes()
@@ -302,10 +351,11 @@ void TestProjectCache::rejectsEnvelopes_data()
     QTest::newRow("fetchedAt ISO text") << envelopeJson(1, projects, "2026-05-31T10:30:15Z")
                                         << "\"fetchedAt\": expected a number, found a string";
     QTest::newRow("fetchedAt beyond any date")
-        << envelopeJson(1, projects, 1e300) << "not a representable date";
+        << envelopeJson(1, projects, 1e300) << "key \"fetchedAt\": 1e+300 is not a representable date";
     QTest::newRow("schemaVersion text")
         << envelopeJson("1", projects, 0) << "\"schemaVersion\": expected a number, found a string";
-    QTest::newRow("schemaVersion fraction") << envelopeJson(1.5, projects, 0) << "is not an integer";
+    QTest::newRow("schemaVersion fraction")
+        << envelopeJson(1.5, projects, 0) << "key \"schemaVersion\": 1.5 is not an integer";
     QTest::newRow("projects object") << envelopeJson(1, QJsonObject(), 0)
                                      << "key \"projects\": expected an array of projects";
     QJsonArray bad = projects;
@@ -314,6 +364,31 @@ void TestProjectCache::rejectsEnvelopes_data()
     QTest::newRow("array at the top")
         << QJsonDocument(projects).toJson() << "expected an object, found an array";
     QTest::newRow("not JSON") << QByteArray("{\"schemaVersion\":1,") << "not valid JSON";
+
+    // Envelopes written by hand.
+    const QByteArray member = rawProjectsMember();
+    QTest::newRow("version beyond an int")
+        << rawEnvelope("\"schemaVersion\":4294967296," + member + ",\"fetchedAt\":0")
+        << "key \"schemaVersion\": 4.29497e+09 is not an integer";
+    QTest::newRow("both numbers wrong: the version first")
+        << rawEnvelope("\"fetchedAt\":1e300," + member + ",\"schemaVersion\":0.5")
+        << "key \"schemaVersion\": 0.5 is not an integer";
+    QTest::newRow("projects null") << rawEnvelope("\"schemaVersion\":1,\"projects\":null,\"fetchedAt\":0")
+                                   << "key \"projects\": key \"projects\" is null";
+    QJsonObject nameless = sampleProject(1).toJson();
+    nameless.insert("name", QJsonValue::Null);
+    QTest::newRow("a project without a name")
+        << rawEnvelope("\"schemaVersion\":1,\"projects\":[" +
+                       QJsonDocument(nameless).toJson(QJsonDocument::Compact) + "],\"fetchedAt\":0")
+        << "key \"projects\": project 0: key \"name\" is null";
+    QTest::newRow("empty object") << QByteArray("{}") << "key \"schemaVersion\" is missing";
+    QTest::newRow("an unknown key nested too deeply (64 levels in all)")
+        << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0,\"x\":" + QByteArray(64, '[') +
+                       QByteArray(2200, ' ') + QByteArray(64, ']'))
+        << "not parsed as JSON: arrays and objects nested deeper than 64 levels";
+    QTest::newRow("trailing garbage")
+        << rawEnvelope("\"schemaVersion\":1," + member + ",\"fetchedAt\":0") + "x"
+        << "not valid JSON";
 }
 
 void TestProjectCache::rejectsEnvelopes()
@@ -427,6 +502,9 @@ void TestProjectCache::badFilesFailAndStayUntouched_data()
         << envelopeJson(1, sampleProjectsJson(), QJsonValue(QJsonValue::Undefined)) << "decoding";
     QTest::newRow("bare legacy array") << QJsonDocument(sampleProjectsJson()).toJson() << "decoding";
     QTest::newRow("schema version 0") << envelopeJson(0, sampleProjectsJson(), 0) << "version";
+    QTest::newRow("nested empty arrays")
+        << "[" + QByteArray("[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]],").repeated(1000).chopped(1) + "]"
+        << "decoding";
     QTest::newRow("unreadable (a folder)") << QByteArray() << "file";
 }
 

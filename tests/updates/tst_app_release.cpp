@@ -290,6 +290,13 @@ private slots:
         QTest::newRow("notes as number") << with("releaseNotes", "5") << false;
         QTest::newRow("notes as array") << with("releaseNotes", "[\"a\"]") << false;
         QTest::newRow("extra key") << with("channel", "{\"beta\":[1,2,{\"x\":\"}\"}]}") << true;
+        // Bounded before the document parses the text: 64 levels in all, one value per 4 bytes.
+        QTest::newRow("extra key 63 levels deep")
+            << with("channel", QByteArray(63, '[') + QByteArray(2200, ' ') + QByteArray(63, ']')) << true;
+        QTest::newRow("extra key 64 levels deep")
+            << with("channel", QByteArray(64, '[') + QByteArray(2200, ' ') + QByteArray(64, ']')) << false;
+        QTest::newRow("extra key of two bytes per value")
+            << with("channel", "[" + QByteArray("0,").repeated(5000) + "0]") << false;
         QTest::newRow("escaped key name, fraction") << with("b\\u0075ild", "11.0") << false;
         QTest::newRow("top-level array") << QByteArray("[") + QJsonDocument(base).toJson() + "]" << false;
         QTest::newRow("not JSON") << QByteArray("<html>Not here</html>") << false;

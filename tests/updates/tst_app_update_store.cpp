@@ -760,6 +760,9 @@ private slots:
         QJsonObject dateAsText = complete;
         dateAsText.insert("lastAttemptAt", "yesterday");
         QJsonObject onlyRelease{{"release", release}};
+        // Text nested too deeply is not parsed (64 levels in all).
+        QByteArray tooDeep = json(complete);
+        tooDeep.insert(1, "\"futureField\":" + QByteArray(64, '[') + QByteArray(64, ']') + ",");
 
         QByteArray fractionalBuild = json(complete);
         fractionalBuild.replace("\"dismissedBuild\": 11", "\"dismissedBuild\": 11.0");
@@ -778,6 +781,7 @@ private slots:
         QTest::newRow("date as text")             << json(dateAsText)         << false << false << false << false;
         QTest::newRow("not JSON")                 << QByteArray("\x00\x01garbage", 9) << false << false << false << false;
         QTest::newRow("JSON array")               << QByteArray("[]")         << false << false << false << false;
+        QTest::newRow("nested too deeply")        << tooDeep                  << false << false << false << false;
         // clang-format on
     }
 

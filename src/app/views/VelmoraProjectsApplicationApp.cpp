@@ -9,7 +9,7 @@
 #include "app/views/RootView.h"
 #include "app/views/WindowRouter.h"
 #include "network/Endpoints.h"
-#include "network/LazyHTTPClient.h"
+#include "network/NetworkHTTPClient.h"
 #include "network/PortfolioLinks.h"
 #include "platform/PersistentFlag.h"
 #include "platform/SettingsKeyValueStore.h"
@@ -60,7 +60,7 @@ VelmoraProjectsApplicationApp::Services::production(const Origins &origins, Moti
     Services services;
     services.makeDefaults = [] { return std::make_shared<SettingsKeyValueStore>(); };
     services.makeProjectViewModel = [api = origins.api] {
-        auto backend = std::make_shared<VelmoraBackendService>(api, LazyHTTPClient::shared());
+        auto backend = std::make_shared<VelmoraBackendService>(api, NetworkHTTPClient::shared());
         // No folder: the default one, with the one-time import of the legacy file.
         auto cache = std::make_shared<ProjectCache>();
         return std::make_unique<ProjectViewModel>(std::move(backend), std::move(cache));
