@@ -1,5 +1,6 @@
 #include "browser/views/ProjectView.h"
 
+#include "browser/ProjectRowText.h"
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -85,6 +88,11 @@ QString ProjectView::watchDemoToolTip()
     return tr("Play this project’s video demo");
 }
 
+QString ProjectView::moreTechnologiesText(int count)
+{
+    return tr("+ %n more", nullptr, count);
+}
+
 QString ProjectView::openProjectToolTip(const QUrl &url)
 {
     // The host in its ASCII (punycode) form: a look-alike name in another script never reads as the
@@ -123,9 +131,10 @@ void ProjectView::build()
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(16);
-    auto *name = dataLabel(m_project.name, TextStyle::largeTitle, QFont::Bold, column);
+    const QString shownName = ProjectRowText::shownName(m_project.name);
+    auto *name = dataLabel(shownName, TextStyle::largeTitle, QFont::Bold, column);
     name->setObjectName(QStringLiteral("projectName"));
-    name->setAccessibleName(m_project.name);
+    name->setAccessibleName(shownName);
     titleRow->addWidget(name, 1, Qt::AlignVCenter);
     m_demoButton = nullptr;
     if (video) {
@@ -154,7 +163,8 @@ void ProjectView::build()
     }
     stack->addLayout(header);
 
-    // Technologies: an adaptive grid, one cell per item in order.
+    // Technologies: an adaptive grid, one cell per item in order, the first shownTechnologyCount of
+    // them and then one cell that counts the rest.
     if (!technologies.isEmpty()) {
         auto *box = new GroupBoxView(QStringLiteral("wrench.and.screwdriver"), tr("Technologies"), column);
         box->setObjectName(QStringLiteral("technologiesBox"));
@@ -162,12 +172,22 @@ void ProjectView::build()
         grid->setObjectName(QStringLiteral("technologiesGrid"));
         auto *gridLayout = new AdaptiveGridLayout(130, 8, 12, grid);
         gridLayout->setContentsMargins(8, 8, 8, 8);
-        for (const QString &technology : technologies) {
+        const qsizetype shown = std::min(technologies.size(), qsizetype(shownTechnologyCount));
+        for (qsizetype i = 0; i < shown; ++i) {
             auto *item = new SymbolLabel(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                                         technology, TextStyle::callout, Foreground::primary, grid);
+                                         ProjectRowText::shownName(technologies[i]), TextStyle::callout,
+                                         Foreground::primary, grid);
             item->setObjectName(QStringLiteral("technologyItem"));
             item->setWordWrap(true);
             gridLayout->addWidget(item);
+        }
+        if (const qsizetype rest = technologies.size() - shown; rest > 0) {
+            auto *more = new QLabel(moreTechnologiesText(int(std::min<qsizetype>(rest, INT_MAX))), grid);
+            more->setObjectName(QStringLiteral("moreTechnologies"));
+            more->setTextFormat(Qt::PlainText);
+            more->setFont(Theme::font(TextStyle::callout));
+            Theme::applyForeground(more, Foreground::secondary);
+            gridLayout->addWidget(more);
         }
         box->contentLayout()->addWidget(grid);
         stack->addWidget(box);
@@ -179,7 +199,8 @@ void ProjectView::build()
     auto *summaryFrame = new QWidget(overview->card());
     auto *summaryLayout = new ReadableColumnLayout(760, Qt::AlignLeft, summaryFrame);
     summaryLayout->setContentsMargins(8, 8, 8, 8);
-    auto *summary = dataLabel(m_project.summary, TextStyle::body, QFont::Normal, summaryFrame);
+    auto *summary = dataLabel(ProjectRowText::shownSummary(m_project.summary), TextStyle::body, QFont::Normal,
+                              summaryFrame);
     summary->setObjectName(QStringLiteral("projectSummary"));
     summaryLayout->addWidget(summary);
     overview->contentLayout()->addWidget(summaryFrame);
