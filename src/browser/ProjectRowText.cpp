@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace ProjectRowText {
 
 QString shownText(const QString &text, qsizetype maximumLength)
@@ -19,9 +21,10 @@ QString shownText(const QString &text, qsizetype maximumLength)
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, start);
     graphemes.setPosition(limit);
     qsizetype cut = graphemes.isAtBoundary() ? limit : graphemes.toPreviousBoundary();
-    if (cut < 0)
-        cut = 0;
-    return start.left(cut) + QStringLiteral("…");
+    // Blanks before the ellipsis would read as a gap.
+    while (cut > 0 && start.at(cut - 1).isSpace())
+        --cut;
+    return start.left(std::max<qsizetype>(cut, 0)) + QStringLiteral("…");
 }
 
 QString accessibleText(const Project &project)

@@ -288,6 +288,9 @@ void TestProjectView::textsAreCutAtCharacterBoundaries_data()
     QTest::newRow("emoji sequence kept whole or left out")
         << QString(195, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧bbb") << 200
         << QString(195, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("no blank before the ellipsis")
+        << QString(196, QLatin1Char('a')) + QStringLiteral(" \t  ") + QString(20, QLatin1Char('b')) << 200
+        << QString(196, QLatin1Char('a')) + QStringLiteral("…");
     QTest::newRow("one letter with more marks than the maximum")
         << QStringLiteral("e") + QString(300, QChar(0x0301)) << 200 << QStringLiteral("…");
     QTest::newRow("8 million characters")
@@ -565,6 +568,22 @@ void TestProjectView::snapshots()
     ProjectRowView row(projects[3]);
     row.resize(300, row.heightForWidth(300));
     QVERIFY(!BrowserTest::snapshot(&row, QStringLiteral("project-row"), dark).isEmpty());
+
+    // Enormous texts: cut name and summary, 50 technologies and the count of the rest.
+    QStringList technologies;
+    for (int i = 0; i < 150000; ++i)
+        technologies.append(QStringLiteral("Technology %1").arg(i));
+    const Project huge = makeProject(QStringLiteral("Enormous ").repeated(40), true,
+                                     QStringLiteral("A summary that goes on and on. ").repeated(250000),
+                                     technologies.join(QStringLiteral(", ")), "https://huge.example.com");
+    ProjectView hugeDetail(huge, false, {}, BrowserTest::services(&cache));
+    hugeDetail.resize(820, 1400);
+    hugeDetail.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hugeDetail));
+    QVERIFY(!BrowserTest::snapshot(&hugeDetail, QStringLiteral("project-view-huge"), dark).isEmpty());
+    ProjectRowView hugeRow(huge);
+    hugeRow.resize(300, hugeRow.heightForWidth(300));
+    QVERIFY(!BrowserTest::snapshot(&hugeRow, QStringLiteral("project-row-huge"), dark).isEmpty());
 }
 
 QTEST_MAIN(TestProjectView)
