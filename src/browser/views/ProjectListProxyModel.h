@@ -19,10 +19,12 @@ class ProjectListModel;
 // exactly as typed: a text of blanks is not empty).
 //
 // The order never depends on the search text: it is computed from the rows' sort keys when rows come or
-// go. A search walks the ordered rows with their prepared texts; when the new search text can only find
-// fewer projects than the last (its collation weights extend the last one's), only the last candidates
-// are searched again. A change of the visible rows reaches views as a few row removals and insertions,
-// or as one change of layout when there are many, so selections of rows that stay visible stay.
+// go. A search walks the ordered rows with their prepared texts (a row whose text the worker has not
+// prepared yet is searched directly, so a search never waits for the preparation); when the new search
+// text can only find fewer projects than the last (its collation weights extend the last one's), only
+// the last candidates are searched again. A change of the visible rows reaches views as a few row removals
+// and insertions, or as one change of layout when there are many, so selections of rows that stay visible
+// stay.
 class ProjectListProxyModel : public QAbstractProxyModel {
     Q_OBJECT
 
@@ -50,6 +52,7 @@ private:
     void rebuild();
     void sortRows();
     std::vector<int> computeVisible();
+    LocalizedSearch::Match prefilter(int sourceRow) const;
     bool keeps(int sourceRow);
     void applyVisible(std::vector<int> visible);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
