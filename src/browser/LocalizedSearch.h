@@ -17,9 +17,10 @@
 // characters that collate alone (one weight each: no expansion, combining mark or ignorable, and no
 // contraction in that place; a character that may start a contraction collates alone where the next
 // character cannot continue one) and the characters around it do too, the search would find it, so
-// the text is accepted without the search. Every other text is decided by the search itself. One thread at a time: the
-// collator is opened on the thread that first uses it, and texts prepared by one instance match
-// patterns prepared by another of the same locale.
+// the text is accepted without the search. Every other text is decided by the search itself.
+//
+// One thread at a time: the collator is opened on the thread that first uses it. Texts prepared by one
+// instance match patterns prepared by another of the same locale.
 class LocalizedSearch {
 public:
     struct PreparedText {
