@@ -325,7 +325,8 @@ void hugeTexts(int repeat)
         timer.start();
         ProjectView view(project, false, {}, BrowserServices{});
         AnyPaint paint;
-        view.installEventFilter(&paint);
+        // The grid paints once the pane is laid out and on screen.
+        view.findChild<QWidget *>(QStringLiteral("technologiesGrid"))->installEventFilter(&paint);
         view.resize(900, 700);
         view.show();
         while (!paint.painted && timer.elapsed() < 120000)

@@ -104,7 +104,8 @@ void ProjectView::build()
 {
     const std::optional<ProjectVideo> video = m_project.video(m_services.websiteOrigin);
     const std::optional<QUrl> website = m_project.websiteURL();
-    const QStringList technologies = m_project.techStackItems();
+    qsizetype moreTechnologies = 0;
+    const QStringList technologies = m_project.techStackItems(shownTechnologyCount, &moreTechnologies);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("projectContent"));
@@ -172,17 +173,17 @@ void ProjectView::build()
         grid->setObjectName(QStringLiteral("technologiesGrid"));
         auto *gridLayout = new AdaptiveGridLayout(130, 8, 12, grid);
         gridLayout->setContentsMargins(8, 8, 8, 8);
-        const qsizetype shown = std::min(technologies.size(), qsizetype(shownTechnologyCount));
-        for (qsizetype i = 0; i < shown; ++i) {
+        for (const QString &technology : technologies) {
             auto *item = new SymbolLabel(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                                         ProjectRowText::shownName(technologies[i]), TextStyle::callout,
+                                         ProjectRowText::shownName(technology), TextStyle::callout,
                                          Foreground::primary, grid);
             item->setObjectName(QStringLiteral("technologyItem"));
             item->setWordWrap(true);
             gridLayout->addWidget(item);
         }
-        if (const qsizetype rest = technologies.size() - shown; rest > 0) {
-            auto *more = new QLabel(moreTechnologiesText(int(std::min<qsizetype>(rest, INT_MAX))), grid);
+        if (moreTechnologies > 0) {
+            auto *more =
+                new QLabel(moreTechnologiesText(int(std::min<qsizetype>(moreTechnologies, INT_MAX))), grid);
             more->setObjectName(QStringLiteral("moreTechnologies"));
             more->setTextFormat(Qt::PlainText);
             more->setFont(Theme::font(TextStyle::callout));
