@@ -7,7 +7,8 @@
 //     repainted, with the height of the area repainted;
 //   - decoding a list of 10,000, as the API sends it and as the cache file holds it;
 //   - a project with enormous texts: the detail pane for 150,000 technologies, from its creation until
-//     it has painted, and one paint of a sidebar row whose summary has 8 million characters;
+//     it has painted (at most 120 s), and one paint of a sidebar row whose summary has 8 million
+//     characters;
 //   - resident memory of a process showing the browser with 10 and with 10,000 projects.
 // Prints medians and worst cases in milliseconds. Run from a Release build, on any platform plugin
 // (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
@@ -314,6 +315,22 @@ public:
 
 void hugeTexts(int repeat)
 {
+    Project summarised = Bench::generatedProjects(1).first();
+    summarised.summary = QStringLiteral("A summary that goes on. ").repeated(8000000 / 24);
+    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> rows;
+    for (int r = 0; r < repeat; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&image);
+        const int height = ProjectRowPainter::rowHeight(summarised, 300);
+        ProjectRowPainter::paint(&painter, QRect(0, 0, 300, height), summarised, QPalette(), false);
+        rows.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%-34s %7lld  median %8.2f ms  worst %8.2f ms\n", "sidebar row measured and painted",
+                qlonglong(summarised.summary.size()), Bench::median(rows), Bench::worst(rows));
+    std::fflush(stdout);
+
     QStringList technologies;
     for (int i = 0; i < 150000; ++i)
         technologies.append(QStringLiteral("Tech%1").arg(i));
@@ -335,22 +352,6 @@ void hugeTexts(int repeat)
     }
     std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms\n", "detail pane shown: technologies", 150000,
                 Bench::median(detail), Bench::worst(detail));
-    std::fflush(stdout);
-
-    Project summarised = Bench::generatedProjects(1).first();
-    summarised.summary = QStringLiteral("A summary that goes on. ").repeated(8000000 / 24);
-    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> rows;
-    for (int r = 0; r < repeat; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        QPainter painter(&image);
-        const int height = ProjectRowPainter::rowHeight(summarised, 300);
-        ProjectRowPainter::paint(&painter, QRect(0, 0, 300, height), summarised, QPalette(), false);
-        rows.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::printf("%-34s %7lld  median %8.2f ms  worst %8.2f ms\n", "sidebar row measured and painted",
-                qlonglong(summarised.summary.size()), Bench::median(rows), Bench::worst(rows));
     std::fflush(stdout);
 }
 
