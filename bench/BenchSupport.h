@@ -18,8 +18,9 @@
 namespace Bench {
 
 // `count` projects with varied names, summaries of a few sentences (some with diacritics and a sharp
-// s) and technology lists; every fourth is in progress. The same count always gives the same texts.
-inline QList<Project> generatedProjects(int count)
+// s) and technology lists; every fourth is in progress. The same count always gives the same texts;
+// `firstID` numbers the ids, so that another number gives the same texts as new projects.
+inline QList<Project> generatedProjects(int count, uint firstID = 1)
 {
     static const QStringList words = {
         QStringLiteral("Résumé"), QStringLiteral("Øresund"), QStringLiteral("Alpha"),
@@ -35,7 +36,7 @@ inline QList<Project> generatedProjects(int count)
     projects.reserve(count);
     for (int i = 0; i < count; ++i) {
         Project project;
-        project.id = QUuid(uint(i + 1), 0x1234, 0x5678, 1, 2, 3, 4, 5, 6, 7, 8);
+        project.id = QUuid(firstID + uint(i), 0x1234, 0x5678, 1, 2, 3, 4, 5, 6, 7, 8);
         const QString &a = words[i % words.size()];
         const QString &b = words[(i / 7 + 3) % words.size()];
         project.name = QStringLiteral("%1 %2 %3").arg(a, b).arg(i);

@@ -1,15 +1,22 @@
 // The browser's speed and memory, driven through the real ProjectsBrowserView on a window:
-//   - a key press in the search field until the project list has repainted (typed-forward word,
-//     deletion, one letter, no match) at 10,000 and 100,000 projects;
+//   - a key press in the search field until the project list has repainted: the first one after a new
+//     list has arrived and is on screen (its search texts may still be in preparation), then, once
+//     the preparation has had time to finish, the others (typed-forward word, deletion, one letter, no
+//     match), at 10,000 and 100,000 projects;
 //   - a refreshed list of 10,000 that differs in one project, from the refresh until the list has
 //     repainted, with the height of the area repainted;
 //   - decoding a list of 10,000, as the API sends it and as the cache file holds it;
+//   - a project with enormous texts: the detail pane for 150,000 technologies, from its creation until
+//     it has painted (at most 120 s), and one paint of a sidebar row whose summary has 8 million
+//     characters;
 //   - resident memory of a process showing the browser with 10 and with 10,000 projects.
 // Prints medians and worst cases in milliseconds. Run from a Release build, on any platform plugin
 // (xvfb-run for an X server, or QT_QPA_PLATFORM=offscreen).
-//   bench_browser [--sizes 10000,100000] [--repeat N]
+//   bench_browser [--sizes 10000,100000] [--repeat N] [--only keys,refresh,decode,huge,memory]
 #include "BenchSupport.h"
 #include "browser/views/ProjectListModel.h"
+#include "browser/views/ProjectRowPainter.h"
+#include "browser/views/ProjectView.h"
 #include "browser/views/ProjectsBrowserView.h"
 #include "projects/CachedProjects.h"
 #include "projects/ProjectViewModel.h"
@@ -18,9 +25,11 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -54,6 +63,29 @@ public:
     }
 };
 
+// The list's own delegate, with every row measurement noted: a list whose rows are still being
+// measured (a list lays them out in batches, between events) is not at rest yet.
+class CountingDelegate : public QAbstractItemDelegate {
+public:
+    CountingDelegate(QAbstractItemDelegate *inner, QObject *parent)
+        : QAbstractItemDelegate(parent), inner(inner)
+    {
+        connect(inner, &QAbstractItemDelegate::sizeHintChanged, this,
+                &QAbstractItemDelegate::sizeHintChanged);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        inner->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measured;
+        return inner->sizeHint(option, index);
+    }
+    QAbstractItemDelegate *inner;
+    mutable qint64 measured = 0;
+};
+
 struct Fixture {
     explicit Fixture(const QList<Project> &projects)
         : fetching(std::make_shared<Bench::ListFetching>()), cache(std::make_shared<Bench::MemoryCaching>()),
@@ -68,6 +100,8 @@ struct Fixture {
         field = browser->findChild<QLineEdit *>(QStringLiteral("searchField"));
         list = browser->findChild<QListView *>(QStringLiteral("projectList"));
         list->viewport()->installEventFilter(&watch);
+        delegate = new CountingDelegate(list->itemDelegate(), list);
+        list->setItemDelegate(delegate);
         settle();
     }
 
@@ -79,19 +113,22 @@ struct Fixture {
     }
 
     // Runs the event loop until nothing more is painted (a list lays out its rows in batches, one
-    // batch per round), so that a timed action starts from a list at rest.
-    void settleIdle()
+    // batch per round) and, with `measuring`, no row is measured either, so that a timed action starts
+    // from a list at rest. Without it the list is only seen to be on screen: it may still be measuring
+    // rows it has not laid out yet.
+    void settleIdle(bool measuring = true)
     {
-        for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 5000; ++rounds) {
+        for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 20000; ++rounds) {
             watch.painted = false;
+            const qint64 measured = delegate->measured;
             QCoreApplication::processEvents();
-            quiet = watch.painted ? 0 : quiet + 1;
+            quiet = watch.painted || (measuring && delegate->measured != measured) ? 0 : quiet + 1;
         }
     }
 
-    double timed(const std::function<void()> &action)
+    double timed(const std::function<void()> &action, bool atRest = true)
     {
-        settleIdle();
+        settleIdle(atRest);
         watch.reset();
         if (watch.trace)
             std::printf("  timed action\n");
@@ -102,14 +139,16 @@ struct Fixture {
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
-    double press(Qt::Key key, const QString &text = QString())
+    double press(Qt::Key key, const QString &text = QString(), bool atRest = true)
     {
-        return timed([&] {
-            if (text.isEmpty())
-                QTest::keyClick(field, key);
-            else
-                QTest::keyClick(field, text.at(0).toLatin1());
-        });
+        return timed(
+            [&] {
+                if (text.isEmpty())
+                    QTest::keyClick(field, key);
+                else
+                    QTest::keyClick(field, text.at(0).toLatin1());
+            },
+            atRest);
     }
 
     void clearSearch()
@@ -128,6 +167,7 @@ struct Fixture {
     std::unique_ptr<ProjectsBrowserView> browser;
     QLineEdit *field = nullptr;
     QListView *list = nullptr;
+    CountingDelegate *delegate = nullptr;
     PaintWatch watch;
 };
 
@@ -147,7 +187,28 @@ void keyPresses(int size, int repeat)
 {
     Fixture fixture(Bench::generatedProjects(size));
     const QString word = QStringLiteral("harbour 1");
-    std::vector<double> forward, deletion, oneLetter, noMatch;
+    std::vector<double> first, sinceArrival, measuredInFirst, forward, deletion, oneLetter, noMatch;
+    // The first key press after a list of new projects has arrived: from the refresh that brings it
+    // until the list is on screen and paints no more, then the press, timed until the list has
+    // repainted. The list may still be measuring rows it has not laid out: that work, the same for any
+    // search, falls into the press too, as it does for a user who types at once.
+    for (int r = 0; r < repeat; ++r) {
+        fixture.clearSearch();
+        fixture.fetching->list = Bench::generatedProjects(size, uint(size) * uint(r + 1) + 1);
+        fixture.now = fixture.now.addDays(2);
+        QElapsedTimer arrival;
+        arrival.start();
+        QCoro::waitFor(fixture.model->refreshProjects({}));
+        const char *letter = r % 3 == 0 ? "h" : r % 3 == 1 ? "o" : "s";
+        fixture.settleIdle(false);
+        const qint64 measured = fixture.delegate->measured;
+        first.push_back(fixture.press(Qt::Key_unknown, QString::fromLatin1(letter), false));
+        measuredInFirst.push_back(double(fixture.delegate->measured - measured));
+        sinceArrival.push_back(double(arrival.nsecsElapsed()) / 1e6 - first.back());
+    }
+    // The rest once the last list's search texts are prepared, however they are.
+    fixture.clearSearch();
+    QTest::qWait(std::max(1000, size / 25));
     for (int r = 0; r < repeat; ++r) {
         fixture.clearSearch();
         for (const QChar c : word)
@@ -163,6 +224,11 @@ void keyPresses(int size, int repeat)
             noMatch.push_back(fixture.press(Qt::Key_unknown, QString::fromLatin1(letter)));
         }
     }
+    report("key press: first after a list arrives", size, first);
+    std::printf("%-34s %7d  median %8.2f ms\n", "  (list arrival to that press)", size,
+                Bench::median(sinceArrival));
+    std::printf("%-34s %7d  median %8.0f\n", "  (rows measured in that press)", size,
+                Bench::median(measuredInFirst));
     report("key press: typed-forward word", size, forward);
     report("key press: deletion", size, deletion);
     report("key press: one letter", size, oneLetter);
@@ -235,6 +301,60 @@ void decode(int size, int repeat)
                  [](const QByteArray &json) { return CachedProjects::fromJson(json).projects; });
 }
 
+// Notes the first paint of any widget it watches.
+class AnyPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void hugeTexts(int repeat)
+{
+    Project summarised = Bench::generatedProjects(1).first();
+    summarised.summary = QStringLiteral("A summary that goes on. ").repeated(8000000 / 24);
+    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> rows;
+    for (int r = 0; r < repeat; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&image);
+        const int height = ProjectRowPainter::rowHeight(summarised, 300);
+        ProjectRowPainter::paint(&painter, QRect(0, 0, 300, height), summarised, QPalette(), false);
+        rows.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%-34s %7lld  median %8.2f ms  worst %8.2f ms\n", "sidebar row measured and painted",
+                qlonglong(summarised.summary.size()), Bench::median(rows), Bench::worst(rows));
+    std::fflush(stdout);
+
+    QStringList technologies;
+    for (int i = 0; i < 150000; ++i)
+        technologies.append(QStringLiteral("Tech%1").arg(i));
+    Project project = Bench::generatedProjects(1).first();
+    project.techStack = technologies.join(QStringLiteral(", "));
+    std::vector<double> detail;
+    for (int r = 0; r < repeat; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        ProjectView view(project, false, {}, BrowserServices{});
+        AnyPaint paint;
+        // The grid paints once the pane is laid out and on screen.
+        view.findChild<QWidget *>(QStringLiteral("technologiesGrid"))->installEventFilter(&paint);
+        view.resize(900, 700);
+        view.show();
+        while (!paint.painted && timer.elapsed() < 120000)
+            QCoreApplication::processEvents();
+        detail.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%-34s %7d  median %8.2f ms  worst %8.2f ms\n", "detail pane shown: technologies", 150000,
+                Bench::median(detail), Bench::worst(detail));
+    std::fflush(stdout);
+}
+
 QByteArray statusField(const char *name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -305,6 +425,8 @@ int main(int argc, char *argv[])
         refresh(10000, 5 * repeat);
     if (wanted("decode"))
         decode(10000, 5 * repeat);
+    if (wanted("huge"))
+        hugeTexts(repeat);
     if (wanted("memory")) {
         residentInChild(app.applicationFilePath(), 10);
         residentInChild(app.applicationFilePath(), 10000);

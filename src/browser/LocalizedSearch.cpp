@@ -2,6 +2,7 @@
 
 #include "browser/TextOperationsLocale.h"
 
+#include <QScopeGuard>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -11,13 +12,25 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+constexpr uint32_t alone = 0x10000;
+constexpr uint32_t startsContraction = 0x20000;
+constexpr uint32_t continuesContraction = 0x40000;
+constexpr uint32_t lookedUp = 0x80000;
+constexpr uint8_t startRole = 1, continueRole = 2, unknownRole = 4;
+
+} // namespace
+
 struct LocalizedSearch::Collation {
     UCollator *collator = nullptr;
     UCollationElements *elements = nullptr;
-    // By UTF-16 code unit: 0 not looked up yet, 1 does not collate alone, otherwise 0x10000 | weight.
+    // By UTF-16 code unit: 0 not looked up yet; otherwise `lookedUp`, the roles below, and for a
+    // character that collates alone where no contraction takes it along, `alone` | its weight.
     std::vector<uint32_t> weights;
-    // Code units that take part in a contraction or a context (prefix) of the collator.
-    std::vector<bool> contracting;
+    // Code units that start, or continue, a contraction or a context (prefix) of the collator, and
+    // those that take part in one in a way not known (never alone).
+    std::vector<uint8_t> roles;
     // Under "alternate shifted" (some locales), weights up to this are ignored like combining marks.
     uint32_t variableTop = 0;
 
@@ -78,22 +91,19 @@ LocalizedSearch::Collation &LocalizedSearch::collation()
 
 LocalizedSearch::~LocalizedSearch() = default;
 
-char16_t LocalizedSearch::simpleWeight(char16_t unit)
+uint32_t LocalizedSearch::entryOf(char16_t unit)
 {
     if (m_collation && !m_collation->weights.empty()) {
         // The common case, kept short: a character already looked up.
-        const uint32_t entry = m_collation->weights[unit];
-        if (entry > 1)
-            return char16_t(entry & 0xFFFF);
-        if (entry == 1)
-            return 0;
+        if (const uint32_t entry = m_collation->weights[unit])
+            return entry;
     }
     Collation &c = collation();
     if (!c.elements)
-        return 0;
+        return lookedUp;
     if (c.weights.empty()) {
         c.weights.assign(0x10000, 0);
-        c.contracting.assign(0x10000, false);
+        c.roles.assign(0x10000, 0);
         UErrorCode status = U_ZERO_ERROR;
         USet *contractions = uset_openEmpty();
         ucol_getContractionsAndExpansions(c.collator, contractions, nullptr, true, &status);
@@ -109,22 +119,26 @@ char16_t LocalizedSearch::simpleWeight(char16_t unit)
                                       &status);
             }
             if (length > 0) {
-                for (int32_t k = 0; k < length; ++k)
-                    c.contracting[buffer[size_t(k)]] = true;
+                // A contraction (or a prefix and the character it is the context of), unit by unit.
+                c.roles[buffer[0]] |= startRole;
+                for (int32_t k = 1; k < length; ++k)
+                    c.roles[buffer[size_t(k)]] |= continueRole;
             } else {
                 for (UChar32 cp = start; cp <= end && cp <= 0xFFFF; ++cp)
-                    c.contracting[size_t(cp)] = true;
+                    c.roles[size_t(cp)] |= unknownRole;
             }
         }
         uset_close(contractions);
         if (U_FAILURE(status))
-            c.contracting.assign(0x10000, true); // nothing is known to collate alone
+            c.roles.assign(0x10000, unknownRole); // nothing is known to collate alone
     }
     uint32_t &entry = c.weights[unit];
     if (entry == 0) {
-        entry = 1;
+        const uint8_t roles = c.roles[unit];
+        entry = lookedUp | (roles & startRole ? startsContraction : 0) |
+                (roles & continueRole ? continuesContraction : 0);
         const UChar32 cp = unit;
-        if (!U16_IS_SURROGATE(unit) && !c.contracting[unit] &&
+        if (!U16_IS_SURROGATE(unit) && !(roles & unknownRole) &&
             u_getIntPropertyValue(cp, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
             u_getCombiningClass(cp) == 0 &&
             u_getIntPropertyValue(cp, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) == 0) {
@@ -141,10 +155,27 @@ char16_t LocalizedSearch::simpleWeight(char16_t unit)
                 }
             }
             if (U_SUCCESS(status) && weights == 1)
-                entry = 0x10000u | weight;
+                entry |= alone | weight;
         }
     }
-    return entry > 1 ? char16_t(entry & 0xFFFF) : 0;
+    return entry;
+}
+
+void LocalizedSearch::aloneWeights(const QChar *chars, qsizetype length, std::vector<char16_t> &out)
+{
+    out.resize(size_t(length));
+    // A contraction can only span characters that start one followed by characters that continue
+    // one: each such pair links the two, and a character linked to either neighbour does not collate
+    // alone there. Elsewhere a character that starts or continues a contraction collates alone.
+    bool linked = false; // to the character before
+    uint32_t entry = length > 0 ? entryOf(chars[0].unicode()) : 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const uint32_t next = i + 1 < length ? entryOf(chars[i + 1].unicode()) : 0;
+        const bool linksOn = (next & continuesContraction) && ((entry & startsContraction) || linked);
+        out[size_t(i)] = (entry & alone) && !linked && !linksOn ? char16_t(entry & 0xFFFF) : 0;
+        linked = linksOn;
+        entry = next;
+    }
 }
 
 void LocalizedSearch::appendWeights(const QChar *text, qsizetype length, qsizetype offset,
@@ -178,16 +209,23 @@ LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
         return prepared;
     std::vector<char16_t> &primaries = prepared.primaries;
     primaries.reserve(size_t(text.size()));
+    const qsizetype length = text.size();
+    const QChar *chars = text.constData();
+    aloneWeights(chars, length, m_alone);
+    const std::vector<char16_t> &alone = m_alone;
+    // The buffer is kept for the next text, unless this one was long.
+    const auto release = qScopeGuard([this, length] {
+        if (length > 4096)
+            std::vector<char16_t>().swap(m_alone);
+    });
     // Characters that collate alone give their one weight. Between them, each run of other characters
     // is given to the collator on its own: nothing collates across the edge of such a run, as long as
     // it does not start with a combining character (which could reorder with the character before it),
     // so such a run takes that character along.
     std::vector<qsizetype> starts; // per weight, its character, or -1 (filled once a run occurs)
     bool runs = false;
-    const qsizetype length = text.size();
-    const QChar *chars = text.constData();
     for (qsizetype i = 0; i < length;) {
-        if (const char16_t weight = simpleWeight(chars[i].unicode())) {
+        if (const char16_t weight = alone[size_t(i)]) {
             primaries.push_back(weight);
             if (runs)
                 starts.push_back(i);
@@ -209,7 +247,7 @@ LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
             starts.pop_back();
         }
         qsizetype to = i + 1;
-        while (to < length && !simpleWeight(chars[to].unicode()))
+        while (to < length && !alone[size_t(to)])
             ++to;
         appendWeights(chars + from, to - from, from, primaries, &starts);
         i = to;
@@ -218,13 +256,11 @@ LocalizedSearch::PreparedText LocalizedSearch::prepare(const QString &text)
         return prepared;
 
     prepared.clean.resize(primaries.size());
-    const auto aloneAt = [&](qsizetype i) {
-        return i < 0 || i >= length || simpleWeight(chars[i].unicode());
-    };
+    const auto aloneAt = [&](qsizetype i) { return i < 0 || i >= length || alone[size_t(i)]; };
     for (size_t k = 0; k < starts.size(); ++k) {
         const qsizetype at = starts[k];
-        prepared.clean[k] = at >= 0 && simpleWeight(chars[at].unicode()) == primaries[k] && aloneAt(at - 1) &&
-                            aloneAt(at + 1);
+        prepared.clean[k] =
+            at >= 0 && alone[size_t(at)] == primaries[k] && aloneAt(at - 1) && aloneAt(at + 1);
     }
     return prepared;
 }

@@ -14,9 +14,13 @@
 // A text is prepared into the primary weights of its collation elements (what the primary-strength
 // search compares). A pattern can only be found where its weights occur as a contiguous run of the
 // text's weights, so a text without that run is rejected without the search. Where the run lies on
-// characters that collate alone (no contraction, expansion, combining mark or ignorable, one weight
-// each) and the characters around it do too, the search would find it, so the text is accepted
-// without the search. Every other text is decided by the search itself. Main thread only.
+// characters that collate alone (one weight each: no expansion, combining mark or ignorable, and no
+// contraction in that place; a character that may start a contraction collates alone where the next
+// character cannot continue one) and the characters around it do too, the search would find it, so
+// the text is accepted without the search. Every other text is decided by the search itself.
+//
+// One thread at a time: the collator is opened on the thread that first uses it. Texts prepared by one
+// instance match patterns prepared by another of the same locale.
 class LocalizedSearch {
 public:
     struct PreparedText {
@@ -58,8 +62,11 @@ public:
     }
 
 private:
-    // The one weight of a character that collates alone, or 0.
-    char16_t simpleWeight(char16_t c);
+    // What is known of a code unit: whether it collates alone (and its one weight), whether it starts
+    // or continues a contraction (see the constants in the source).
+    uint32_t entryOf(char16_t unit);
+    // Per character of the text, its one weight where it collates alone in its place, or 0.
+    void aloneWeights(const QChar *chars, qsizetype length, std::vector<char16_t> &out);
     // Appends the weights of `length` characters; `starts` gets, per weight, offset + the position of
     // the one character it comes from, or -1.
     void appendWeights(const QChar *text, qsizetype length, qsizetype offset, std::vector<char16_t> &out,
@@ -71,4 +78,5 @@ private:
     QLocale m_locale;
     std::unique_ptr<Collation> m_collation;
     LocalizedContainment m_exact;
+    std::vector<char16_t> m_alone; // aloneWeights of the text being prepared
 };

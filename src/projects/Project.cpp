@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <limits>
+
 namespace {
 
 const QLatin1String kId("id");
@@ -111,12 +113,25 @@ std::optional<QUrl> Project::websiteURL() const
 
 QStringList Project::techStackItems() const
 {
+    return techStackItems(std::numeric_limits<qsizetype>::max(), nullptr);
+}
+
+QStringList Project::techStackItems(qsizetype limit, qsizetype *more) const
+{
     QStringList items;
-    for (const QString &piece : techStack.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString item = trimmed(piece);
-        if (!item.isEmpty())
-            items.append(item);
+    qsizetype beyond = 0;
+    for (const QStringView piece : QStringView(techStack).tokenize(u',', Qt::SkipEmptyParts)) {
+        // The same white space as trimmed() above.
+        const QStringView item = piece.trimmed();
+        if (item.isEmpty())
+            continue;
+        if (items.size() < limit)
+            items.append(item.toString());
+        else
+            ++beyond;
     }
+    if (more)
+        *more = beyond;
     return items;
 }
 

@@ -43,6 +43,9 @@ struct Project {
     std::optional<QUrl> websiteURL() const;
     // `techStack` split at commas, each piece trimmed, empty pieces dropped; order and duplicates kept.
     QStringList techStackItems() const;
+    // The first `limit` of techStackItems; `more` (when given) gets how many items follow them. Builds
+    // no string for the items beyond the limit.
+    QStringList techStackItems(qsizetype limit, qsizetype *more) const;
     // The built-in demo of this project on the given website, if it has one. Never for "work" projects.
     std::optional<ProjectVideo> video(const QUrl &websiteOrigin) const;
     // The key looked up in the demo table: the trimmed, lower-cased logo slug, or one derived from the name.

@@ -4,10 +4,16 @@
 #include "browser/views/ProjectListModel.h"
 #include "browser/views/ProjectListProxyModel.h"
 
+#include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,14 +47,46 @@ QList<Project> projectsNamed(const QStringList &descriptions)
     return projects;
 }
 
-// The projects of a sidebar: the list model and its ordering and filtering proxy.
+// Holds a model's preparation thread until released: the texts of the lists that arrive meanwhile are
+// not prepared, and a search has to read them itself.
+class PreparationHold {
+public:
+    explicit PreparationHold(ProjectListModel &model)
+    {
+        model.searchTextPreparation().runOnPreparationThread([gate = m_gate] { gate->acquire(); });
+    }
+    ~PreparationHold() { release(); }
+    PreparationHold(const PreparationHold &) = delete;
+    PreparationHold &operator=(const PreparationHold &) = delete;
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_released = false;
+};
+
+bool preparationCompletes(const ProjectListModel &model)
+{
+    return QTest::qWaitFor([&] { return model.searchTextsPrepared(); }, 20000);
+}
+
+// The projects of a sidebar: the list model and its ordering and filtering proxy. A list given to it is
+// searched once its texts are prepared.
 class ProjectListFilter {
 public:
     explicit ProjectListFilter(const QLocale &locale = QLocale())
         : model(nullptr, nullptr, locale), visible(&model)
     {
     }
-    void setProjects(const QList<Project> &projects) { model.setProjects(projects); }
+    void setProjects(const QList<Project> &projects)
+    {
+        model.setProjects(projects);
+        QVERIFY(preparationCompletes(model));
+    }
     QList<Project> visibleProjects(bool currentOnly, const QString &searchText)
     {
         visible.setFilter(currentOnly, searchText);
@@ -81,6 +119,10 @@ private slots:
     void typingAndDeletingGiveAFreshSearchsResults();
     void searchAgreesWithTheCollatorSearch_data();
     void searchAgreesWithTheCollatorSearch();
+    void searchWhilePreparationIsPartial_data();
+    void searchWhilePreparationIsPartial();
+    void supersededPreparationNeverAppliesToTheNewerList_data();
+    void supersededPreparationNeverAppliesToTheNewerList();
     void applyingAListChangesOnlyWhatDiffers_data();
     void applyingAListChangesOnlyWhatDiffers();
     void selectionFollowsItsProjectThroughChanges();
@@ -348,14 +390,18 @@ void TestProjectListFilter::typingAndDeletingGiveAFreshSearchsResults()
 void TestProjectListFilter::searchAgreesWithTheCollatorSearch_data()
 {
     QTest::addColumn<QString>("localeName");
+    QTest::addColumn<bool>("prepared"); // false: no text is prepared, every search reads the texts itself
 
-    for (const char *name : {"en_US", "de_DE", "tr_TR", "da_DK", "cs_CZ", "th_TH", "ja_JP"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    for (const char *name : {"en_US", "de_DE", "tr_TR", "da_DK", "cs_CZ", "th_TH", "ja_JP"}) {
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << true;
+        QTest::addRow("%s, texts not prepared", name) << QString::fromLatin1(name) << false;
+    }
 }
 
 void TestProjectListFilter::searchAgreesWithTheCollatorSearch()
 {
     QFETCH(QString, localeName);
+    QFETCH(bool, prepared);
 
     // Texts and search texts from pieces where folding, contractions, expansions, ignorable and
     // combining characters and locale rules meet; every answer must be the collator search's.
@@ -379,7 +425,14 @@ void TestProjectListFilter::searchAgreesWithTheCollatorSearch()
 
     const QLocale locale(localeName);
     ProjectListFilter filter(locale);
-    filter.setProjects(projects);
+    std::optional<PreparationHold> hold;
+    if (prepared) {
+        filter.setProjects(projects);
+    } else {
+        hold.emplace(filter.model);
+        filter.model.setProjects(projects);
+        QVERIFY(!filter.model.preparedTextAt(0));
+    }
     const QList<Project> ordered = filter.visibleProjects(false, QString());
     LocalizedContainment collatorSearch(locale);
     for (int i = 0; i < 150; ++i) {
@@ -393,6 +446,145 @@ void TestProjectListFilter::searchAgreesWithTheCollatorSearch()
                 expected.append(p.name);
         }
         QCOMPARE(names(filter.visibleProjects(false, searchText)), expected);
+    }
+}
+
+namespace {
+
+// Four projects whose texts the worker prepared, then a list in which one of them changed and one is new;
+// the worker is held before it reaches those two.
+QList<Project> preparedList()
+{
+    QList<Project> projects = {project("Orbit", false, "Builds a résumé from notes", "Swift"),
+                               project("Kest Beacon", true, "Lights up", "Vulkan, Metal"),
+                               project("Marlow", false, "Ledger for the Hauptstraße shop", "SwiftUI"),
+                               project("Plain", false, "nothing here", "C")};
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        projects[i].id = QUuid::createUuidV5(QUuid(), projects[i].name);
+    return projects;
+}
+
+QList<Project> listWithChanges()
+{
+    QList<Project> projects = preparedList();
+    projects[1].techStack = QStringLiteral("Vulkan, Zig"); // Metal is gone
+    Project added = project("Æther Tools", false, "ﬁle manager for the Strasse office", "Rust");
+    added.id = QUuid::createUuidV5(QUuid(), added.name);
+    projects.insert(0, added);
+    return projects;
+}
+
+} // namespace
+
+void TestProjectListFilter::searchWhilePreparationIsPartial_data()
+{
+    QTest::addColumn<QString>("searchText");
+    QTest::addColumn<bool>("currentOnly");
+    QTest::addColumn<QStringList>("found");
+
+    // Prepared: Orbit, Marlow, Plain. Not prepared: Kest Beacon (changed), Æther Tools (new).
+    QTest::newRow("only in a prepared text") << "resume" << false << QStringList{"Orbit"};
+    QTest::newRow("only in a changed text") << "zig" << false << QStringList{"Kest Beacon"};
+    QTest::newRow("what the changed text lost") << "metal" << false << QStringList{};
+    QTest::newRow("in both kinds (sharp s)") << "strasse" << false << QStringList{"Æther Tools", "Marlow"};
+    QTest::newRow("ligature in a new text") << "file" << false << QStringList{"Æther Tools"};
+    QTest::newRow("Æ in a new text") << "aether" << false << QStringList{"Æther Tools"};
+    QTest::newRow("a blank finds all")
+        << " " << false << QStringList{"Kest Beacon", "Æther Tools", "Marlow", "Orbit", "Plain"};
+    QTest::newRow("filter with an unprepared text") << "v" << true << QStringList{"Kest Beacon"};
+    QTest::newRow("nothing") << "kotlin" << false << QStringList{};
+}
+
+// A search that comes before the worker has prepared every text reads the rest itself, with the same
+// answers as when all are prepared; typing on narrows the candidates correctly too.
+void TestProjectListFilter::searchWhilePreparationIsPartial()
+{
+    QFETCH(QString, searchText);
+    QFETCH(bool, currentOnly);
+    QFETCH(QStringList, found);
+
+    ProjectListFilter filter(QLocale(QLocale::English, QLocale::UnitedStates));
+    filter.setProjects(preparedList());
+    PreparationHold hold(filter.model);
+    filter.model.setProjects(listWithChanges());
+    for (int row = 0; row < filter.model.rowCount(); ++row) {
+        const QString name = filter.model.projectAt(row).name;
+        const bool changed = name == QStringLiteral("Kest Beacon") || name == QStringLiteral("Æther Tools");
+        QCOMPARE(filter.model.preparedTextAt(row) == nullptr, changed);
+    }
+    QVERIFY(!filter.model.searchTextsPrepared());
+    // Typed letter by letter, as the search field gives it.
+    for (qsizetype length = 1; length < searchText.size(); ++length)
+        filter.visibleProjects(currentOnly, searchText.left(length));
+    QCOMPARE(names(filter.visibleProjects(currentOnly, searchText)), found);
+
+    hold.release();
+    QVERIFY(preparationCompletes(filter.model));
+    filter.visibleProjects(currentOnly, QString());
+    QCOMPARE(names(filter.visibleProjects(currentOnly, searchText)), found);
+}
+
+void TestProjectListFilter::supersededPreparationNeverAppliesToTheNewerList_data()
+{
+    QTest::addColumn<bool>("olderFinished"); // the older list's preparation finished before the newer came
+
+    QTest::newRow("older preparation cancelled before it ran") << false;
+    QTest::newRow("older preparation finished before the newer list") << true;
+}
+
+// A newer list that changes projects and shifts every row never searches with texts prepared for the
+// older one: whatever the worker did with the older list, the answers are the newer texts'.
+void TestProjectListFilter::supersededPreparationNeverAppliesToTheNewerList()
+{
+    QFETCH(bool, olderFinished);
+
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    QList<Project> older;
+    for (int i = 0; i < 2000; ++i) {
+        Project p = project(QStringLiteral("p%1").arg(i), false, QStringLiteral("alpha %1").arg(i));
+        p.id = QUuid::createUuidV5(QUuid(), p.name);
+        older.append(p);
+    }
+    // Every other summary changes; one project is inserted at the front, so every row moves down.
+    QList<Project> newer = older;
+    for (qsizetype i = 0; i < newer.size(); i += 2)
+        newer[i].summary = QStringLiteral("beta %1").arg(i);
+    Project first = project(QStringLiteral("first"), false, QStringLiteral("alpha beta"));
+    newer.prepend(first);
+
+    ProjectListModel model(nullptr, nullptr, locale);
+    ProjectListProxyModel visible(&model);
+    QSignalSpy ready(&model, &ProjectListModel::searchTextsReady);
+    {
+        std::optional<PreparationHold> hold;
+        if (!olderFinished)
+            hold.emplace(model);
+        model.setProjects(older);
+        if (olderFinished) {
+            // Finished on the worker, with no event of this thread handled in between.
+            QDeadlineTimer deadline(20000);
+            while (!model.searchTextsPrepared() && !deadline.hasExpired())
+                QThread::msleep(5);
+            QVERIFY(model.searchTextsPrepared());
+        }
+        model.setProjects(newer);
+    }
+    QVERIFY(preparationCompletes(model));
+    QTRY_COMPARE(ready.size(), 1); // a superseded batch never reports completion
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.size(), 1);
+
+    LocalizedContainment collatorSearch(locale);
+    for (const QString &searchText : {QStringLiteral("alpha"), QStringLiteral("beta"),
+                                      QStringLiteral("alpha 10"), QStringLiteral("beta 10")}) {
+        visible.setFilter(false, searchText);
+        int expected = 0;
+        for (const Project &p : newer)
+            expected += collatorSearch.contains(ProjectListModel::searchableText(p), searchText);
+        QCOMPARE(visible.rowCount(), expected);
+        for (int row = 0; row < visible.rowCount(); ++row)
+            QVERIFY(collatorSearch.contains(ProjectListModel::searchableText(*visible.projectAt(row)),
+                                            searchText));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "browser/ProjectRowText.h"
 #include "network/TransportError.h"
 
 #include "browser/views/ProjectSyncStatusView.h"
@@ -62,6 +63,12 @@ private slots:
     void adaptiveColumns_data();
     void adaptiveColumns();
     void technologyGridUsesAdaptiveColumns();
+    void technologiesAreBounded_data();
+    void technologiesAreBounded();
+    void textsAreCutAtCharacterBoundaries_data();
+    void textsAreCutAtCharacterBoundaries();
+    void longTextsAreCutBeforeTheyAreLaidOut_data();
+    void longTextsAreCutBeforeTheyAreLaidOut();
     void dataIsShownAsPlainText();
     void longNameWrapsBesideAFullSizeDemoButton();
     void preparesTheDemoWhileShownAndCancelsWhenGone();
@@ -222,6 +229,138 @@ void TestProjectView::technologyGridUsesAdaptiveColumns()
     QVERIFY(cells[1]->x() > cells[0]->x());
     QVERIFY(cells[perRow]->y() > cells[0]->y());
     QCOMPARE(cells[perRow]->x(), cells[0]->x());
+}
+
+void TestProjectView::technologiesAreBounded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("more"); // the counting cell's text, empty when there is none
+
+    QTest::newRow("50: all shown") << 50 << QString();
+    QTest::newRow("51: one counted") << 51 << QStringLiteral("+ 1 more");
+    QTest::newRow("150,000") << 150000 << QStringLiteral("+ 149950 more");
+}
+
+// A project with a huge technology list costs the grid 50 cells and one that counts the rest, not a
+// widget per item.
+void TestProjectView::technologiesAreBounded()
+{
+    QFETCH(int, count);
+    QFETCH(QString, more);
+
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items.append(QStringLiteral("T%1").arg(i));
+    FakeVideoCache cache;
+    ProjectView view(makeProject("Grid", false, QString(), items.join(QStringLiteral(", "))), false, {},
+                     BrowserTest::services(&cache));
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *grid = view.findChild<QWidget *>(QStringLiteral("technologiesGrid"));
+    QVERIFY(grid);
+    QVERIFY(grid->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size() <= 51);
+    QCOMPARE(technologyCells(&view), items.mid(0, 50));
+    auto *moreCell =
+        grid->findChild<QLabel *>(QStringLiteral("moreTechnologies"), Qt::FindDirectChildrenOnly);
+    QCOMPARE(moreCell ? moreCell->text() : QString(), more);
+    if (moreCell) {
+        // The counting cell comes last, after the 50th item.
+        const QList<SymbolLabel *> cells = view.findChildren<SymbolLabel *>(QStringLiteral("technologyItem"));
+        QVERIFY(moreCell->y() > cells.last()->y() ||
+                (moreCell->y() == cells.last()->y() && moreCell->x() > cells.last()->x()));
+    }
+}
+
+void TestProjectView::textsAreCutAtCharacterBoundaries_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("shown");
+
+    const QString a198 = QString(198, QLatin1Char('a'));
+    QTest::newRow("short") << "Orbit" << 200 << "Orbit";
+    QTest::newRow("exactly the maximum")
+        << QString(200, QLatin1Char('a')) << 200 << QString(200, QLatin1Char('a'));
+    QTest::newRow("one over") << QString(201, QLatin1Char('a')) << 200
+                              << QString(199, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("surrogate pair across the cut")
+        << a198 + QStringLiteral("😀bbb") << 200 << a198 + QStringLiteral("…");
+    QTest::newRow("marks stay with their letter")
+        << QString(197, QLatin1Char('a')) + QStringLiteral("é́bbb") << 200
+        << QString(197, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("emoji sequence kept whole or left out")
+        << QString(195, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧bbb") << 200
+        << QString(195, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("no blank before the ellipsis")
+        << QString(196, QLatin1Char('a')) + QStringLiteral(" \t  ") + QString(20, QLatin1Char('b')) << 200
+        << QString(196, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("one letter with more marks than the maximum")
+        << QStringLiteral("e") + QString(300, QChar(0x0301)) << 200 << QStringLiteral("…");
+    QTest::newRow("8 million characters")
+        << QStringLiteral("Summary ").repeated(1000000) << 2000
+        << QStringLiteral("Summary ").repeated(250).left(1999) + QStringLiteral("…");
+}
+
+void TestProjectView::textsAreCutAtCharacterBoundaries()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maximum);
+    QFETCH(QString, shown);
+    QCOMPARE(ProjectRowText::shownText(text, maximum), shown);
+}
+
+void TestProjectView::longTextsAreCutBeforeTheyAreLaidOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("long name") << QStringLiteral("Name ").repeated(100) << QStringLiteral("Short.");
+    QTest::newRow("8-million-character summary")
+        << QStringLiteral("Orbit") << QStringLiteral("Lots to say. ").repeated(615385);
+    QTest::newRow("both") << QStringLiteral("N").repeated(5000) << QStringLiteral("S ").repeated(5000);
+}
+
+// The detail pane and the sidebar row lay out at most 200 characters of a name and 2,000 of a summary,
+// ending with "…" when cut; the accessible texts read the same cut texts.
+void TestProjectView::longTextsAreCutBeforeTheyAreLaidOut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, summary);
+
+    const auto check = [](const QString &shownText, const QString &data, qsizetype maximum) {
+        if (data.size() <= maximum) {
+            QCOMPARE(shownText, data);
+            return;
+        }
+        QVERIFY2(shownText.size() <= maximum, qPrintable(QString::number(shownText.size())));
+        QVERIFY(shownText.endsWith(QStringLiteral("…")));
+        QVERIFY(data.startsWith(shownText.chopped(1)));
+        QVERIFY(shownText.size() > maximum - 10);
+    };
+    FakeVideoCache cache;
+    const Project project = makeProject(name, false, summary, "Qt");
+    ProjectView view(project, false, {}, BrowserTest::services(&cache));
+    auto *nameLabel = view.findChild<QLabel *>(QStringLiteral("projectName"));
+    auto *summaryLabel = view.findChild<QLabel *>(QStringLiteral("projectSummary"));
+    QVERIFY(nameLabel && summaryLabel);
+    check(nameLabel->text(), name, 200);
+    check(nameLabel->accessibleName(), name, 200);
+    check(summaryLabel->text(), summary, 2000);
+    view.resize(820, 640);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // The row measures, paints and reads the cut texts: its height is that of a row of the cut texts.
+    ProjectRowView row(project);
+    const QString accessible = row.accessibleName();
+    const qsizetype comma = accessible.indexOf(QStringLiteral(", "), nameLabel->text().size() - 1);
+    check(accessible.left(comma), name, 200);
+    check(accessible.mid(comma + 2), summary, 2000);
+    ProjectRowView cutRow(makeProject(nameLabel->text(), false, summaryLabel->text()));
+    QCOMPARE(row.heightForWidth(300), cutRow.heightForWidth(300));
+    row.resize(300, row.heightForWidth(300));
+    QVERIFY(!row.grab().isNull());
 }
 
 void TestProjectView::dataIsShownAsPlainText()
@@ -507,6 +646,22 @@ void TestProjectView::snapshots()
     ProjectRowView row(projects[3]);
     row.resize(300, row.heightForWidth(300));
     QVERIFY(!BrowserTest::snapshot(&row, QStringLiteral("project-row"), dark).isEmpty());
+
+    // Enormous texts: cut name and summary, 50 technologies and the count of the rest.
+    QStringList technologies;
+    for (int i = 0; i < 150000; ++i)
+        technologies.append(QStringLiteral("Technology %1").arg(i));
+    const Project huge = makeProject(QStringLiteral("Enormous ").repeated(40), true,
+                                     QStringLiteral("A summary that goes on and on. ").repeated(250000),
+                                     technologies.join(QStringLiteral(", ")), "https://huge.example.com");
+    ProjectView hugeDetail(huge, false, {}, BrowserTest::services(&cache));
+    hugeDetail.resize(820, 1400);
+    hugeDetail.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hugeDetail));
+    QVERIFY(!BrowserTest::snapshot(&hugeDetail, QStringLiteral("project-view-huge"), dark).isEmpty());
+    ProjectRowView hugeRow(huge);
+    hugeRow.resize(300, hugeRow.heightForWidth(300));
+    QVERIFY(!BrowserTest::snapshot(&hugeRow, QStringLiteral("project-row-huge"), dark).isEmpty());
 }
 
 QTEST_MAIN(TestProjectView)

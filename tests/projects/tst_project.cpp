@@ -728,6 +728,12 @@ void TestProject::techStackItems()
     Project project = fullProject();
     project.techStack = techStack;
     QCOMPARE(project.techStackItems(), expected);
+    // The first few items and the count of the rest (the detail pane shows a bounded number).
+    for (const qsizetype limit : {qsizetype(0), qsizetype(1), qsizetype(2), expected.size()}) {
+        qsizetype more = -1;
+        QCOMPARE(project.techStackItems(limit, &more), expected.mid(0, limit));
+        QCOMPARE(more, std::max<qsizetype>(0, expected.size() - limit));
+    }
 }
 
 void TestProject::demoKey_data()

@@ -7,10 +7,10 @@
 #include <numeric>
 
 ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale)
-    : QAbstractListModel(parent), m_viewModel(viewModel), m_comparator(locale), m_search(locale)
+    : QAbstractListModel(parent), m_viewModel(viewModel), m_comparator(locale), m_search(locale),
+      m_preparation(locale)
 {
-    m_preparation.setSingleShot(true);
-    connect(&m_preparation, &QTimer::timeout, this, &ProjectListModel::prepareSomeTexts);
+    connect(&m_preparation, &SearchTextPreparation::completed, this, &ProjectListModel::searchTextsReady);
     if (m_viewModel) {
         connect(m_viewModel, &ProjectViewModel::projectsChanged, this,
                 [this] { setProjects(m_viewModel->projects()); });
@@ -20,7 +20,7 @@ ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent,
 
 ProjectListModel::Row ProjectListModel::makeRow(const Project &project)
 {
-    return Row{project, m_comparator.sortKey(project.name), {}, m_nextSerial++};
+    return Row{project, m_comparator.sortKey(project.name), {}, 0, m_nextSerial++};
 }
 
 void ProjectListModel::reindex(int from)
@@ -29,22 +29,42 @@ void ProjectListModel::reindex(int from)
         m_rowByID.insert(m_rows[size_t(row)].project.id, row);
 }
 
-void ProjectListModel::prepareSomeTexts()
+void ProjectListModel::prepareSearchTexts()
 {
-    constexpr int rowsPerStep = 1000;
-    const int end = std::min(int(m_rows.size()), m_preparedUpTo + rowsPerStep);
-    for (; m_preparedUpTo < end; ++m_preparedUpTo)
-        preparedTextAt(m_preparedUpTo);
-    if (m_preparedUpTo < int(m_rows.size()))
-        m_preparation.start(0);
+    std::vector<PreparedSearchTexts::Source> sources;
+    std::vector<size_t> rows;
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        const Row &r = m_rows[row];
+        if (r.texts && r.texts->at(r.textIndex))
+            continue;
+        rows.push_back(row);
+        sources.push_back({r.project.name, r.project.summary, r.project.techStack});
+    }
+    if (rows.empty())
+        return;
+    const std::shared_ptr<const PreparedSearchTexts> batch = m_preparation.start(std::move(sources));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m_rows[rows[i]].texts = batch;
+        m_rows[rows[i]].textIndex = i;
+    }
+}
+
+bool ProjectListModel::searchTextsPrepared() const
+{
+    return std::all_of(m_rows.begin(), m_rows.end(),
+                       [](const Row &r) { return r.texts && r.texts->at(r.textIndex); });
 }
 
 void ProjectListModel::setProjects(const QList<Project> &projects)
 {
-    // Well after the list is on screen, and again from the top, as rows may have come or moved.
-    m_preparedUpTo = 0;
-    m_preparation.start(500);
+    applyProjects(projects);
+    // The rows the worker has not prepared yet, new and changed ones included, from the start of the
+    // list; what it prepared for an older list stays only with the rows whose project is unchanged.
+    prepareSearchTexts();
+}
 
+void ProjectListModel::applyProjects(const QList<Project> &projects)
+{
     QHash<QUuid, int> target;
     target.reserve(projects.size());
     bool duplicates = false;
@@ -158,7 +178,7 @@ void ProjectListModel::setProjects(const QList<Project> &projects)
                 if (row.project.name != projects[i].name)
                     row.sortKey = m_comparator.sortKey(projects[i].name);
                 row.project = projects[i];
-                row.search.reset();
+                row.texts.reset();
                 const QModelIndex changed = index(i);
                 emit dataChanged(changed, changed);
             }
@@ -209,15 +229,13 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-const LocalizedSearch::PreparedText &ProjectListModel::preparedTextAt(int row)
+const LocalizedSearch::PreparedText *ProjectListModel::preparedTextAt(int row) const
 {
-    Row &r = m_rows[size_t(row)];
-    if (!r.search)
-        r.search = m_search.prepare(searchableText(r.project));
-    return *r.search;
+    const Row &r = m_rows[size_t(row)];
+    return r.texts ? r.texts->at(r.textIndex) : nullptr;
 }
 
 QString ProjectListModel::searchableText(const Project &project)
 {
-    return project.name + QLatin1Char(' ') + project.summary + QLatin1Char(' ') + project.techStack;
+    return SearchTextPreparation::searchableText(project.name, project.summary, project.techStack);
 }

@@ -2,15 +2,16 @@
 
 #include "browser/LocalizedComparator.h"
 #include "browser/LocalizedSearch.h"
+#include "browser/SearchTextPreparation.h"
 #include "projects/Project.h"
 
 #include <QAbstractListModel>
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,8 +21,11 @@ class ProjectViewModel;
 // insertions, moves and changed data, matched by project id: a refresh that brings the same list
 // changes nothing, and one changed project changes one row. Each row keeps what ordering and searching
 // need, computed when the project enters the model (or changes): the sort key of its name and a serial
-// number that identifies the row for as long as it exists. The searchable texts are prepared on first
-// search, or shortly after a list arrives, in small steps between events. Main thread only.
+// number that identifies the row for as long as it exists. The searchable texts are prepared on a
+// worker thread as soon as a list arrives (SearchTextPreparation): a row's prepared text is there once
+// the worker has reached it, and a search that comes earlier reads the rest of the rows' texts itself.
+// A newer list cancels the preparation for an older one; rows whose project changed are prepared
+// again. Main thread only.
 class ProjectListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -48,25 +52,36 @@ public:
     int rowOf(const QUuid &id) const { return m_rowByID.value(id, -1); }
     const QCollatorSortKey &sortKeyAt(int row) const { return *m_rows[size_t(row)].sortKey; }
     quint64 serialAt(int row) const { return m_rows[size_t(row)].serial; }
-    // The row's searchable text, prepared for search() on first use.
-    const LocalizedSearch::PreparedText &preparedTextAt(int row);
+    // The row's searchable text prepared for LocalizedSearch::prefilter, or null while the worker has
+    // not reached it.
+    const LocalizedSearch::PreparedText *preparedTextAt(int row) const;
+    // True when every row's prepared text is there.
+    bool searchTextsPrepared() const;
     LocalizedSearch &search() { return m_search; }
+    SearchTextPreparation &searchTextPreparation() { return m_preparation; }
 
     // The text a search looks in: name, summary and techStack joined by single blanks.
     static QString searchableText(const Project &project);
+
+signals:
+    // Every row's prepared text is there (after a list arrived).
+    void searchTextsReady();
 
 private:
     struct Row {
         Project project;
         std::optional<QCollatorSortKey> sortKey;
-        std::optional<LocalizedSearch::PreparedText> search;
+        // The batch that holds (or will hold) the row's prepared text, and its place there.
+        std::shared_ptr<const PreparedSearchTexts> texts;
+        size_t textIndex = 0;
         quint64 serial = 0;
     };
     Row makeRow(const Project &project);
     void reindex(int from);
-    // Prepares the searchable texts a few rows at a time while the application is idle, so that the
-    // first search does not pay for it.
-    void prepareSomeTexts();
+    // Brings the rows to the new list: removals, moves, insertions and changed data.
+    void applyProjects(const QList<Project> &projects);
+    // Hands the rows whose prepared text is not there to the worker, in place of what it prepares now.
+    void prepareSearchTexts();
 
     QPointer<ProjectViewModel> m_viewModel;
     LocalizedComparator m_comparator;
@@ -74,6 +89,5 @@ private:
     std::vector<Row> m_rows;
     QHash<QUuid, int> m_rowByID;
     quint64 m_nextSerial = 1;
-    QTimer m_preparation;
-    int m_preparedUpTo = 0;
+    SearchTextPreparation m_preparation;
 };

@@ -89,14 +89,20 @@ void ProjectListProxyModel::sortRows()
         m_positionOf[size_t(m_order[i])] = int(i);
 }
 
+LocalizedSearch::Match ProjectListProxyModel::prefilter(int sourceRow) const
+{
+    // A row the worker has not reached is decided by the search itself.
+    const LocalizedSearch::PreparedText *prepared = m_source->preparedTextAt(sourceRow);
+    return prepared ? LocalizedSearch::prefilter(*prepared, m_pattern) : LocalizedSearch::Match::uncertain;
+}
+
 bool ProjectListProxyModel::keeps(int sourceRow)
 {
     if (m_currentOnly && !m_source->projectAt(sourceRow).isCurrent)
         return false;
     if (m_pattern.text.isEmpty())
         return true;
-    LocalizedSearch &search = m_source->search();
-    switch (LocalizedSearch::prefilter(m_source->preparedTextAt(sourceRow), m_pattern)) {
+    switch (prefilter(sourceRow)) {
     case LocalizedSearch::Match::none:
         return false;
     case LocalizedSearch::Match::certain:
@@ -104,8 +110,8 @@ bool ProjectListProxyModel::keeps(int sourceRow)
     case LocalizedSearch::Match::uncertain:
         break;
     }
-    return search.exactlyContains(ProjectListModel::searchableText(m_source->projectAt(sourceRow)),
-                                  m_pattern.text);
+    return m_source->search().exactlyContains(
+        ProjectListModel::searchableText(m_source->projectAt(sourceRow)), m_pattern.text);
 }
 
 std::vector<int> ProjectListProxyModel::computeVisible()
@@ -128,8 +134,7 @@ std::vector<int> ProjectListProxyModel::computeVisible()
     LocalizedSearch &search = m_source->search();
     std::vector<int> candidates;
     for (const int row : *base) {
-        const LocalizedSearch::Match match =
-            LocalizedSearch::prefilter(m_source->preparedTextAt(row), m_pattern);
+        const LocalizedSearch::Match match = prefilter(row);
         if (match == LocalizedSearch::Match::none)
             continue;
         candidates.push_back(row);

@@ -95,12 +95,21 @@ QFont badgeFont()
     return Theme::font(TextStyle::caption);
 }
 
+// The name and summary as laid out: cut to their shown lengths, so that a row costs the same to
+// measure and paint however long its project's texts are.
+ProjectRowPainter::Content shown(const ProjectRowPainter::Content &content)
+{
+    return {ProjectRowText::shownName(content.name), ProjectRowText::shownSummary(content.summary),
+            content.isCurrent};
+}
+
 } // namespace
 
 namespace ProjectRowPainter {
 
-int rowHeight(const Content &project, int width)
+int rowHeight(const Content &content, int width)
 {
+    const Content project = shown(content);
     int height = verticalMargin;
     height += layOut(project.name, nameFont(), width, 0);
     height += spacing + layOut(project.summary, summaryFont(), width, summaryLineLimit);
@@ -109,9 +118,10 @@ int rowHeight(const Content &project, int width)
     return height + verticalMargin;
 }
 
-void paint(QPainter *painter, const QRect &rect, const Content &project, const QPalette &palette,
+void paint(QPainter *painter, const QRect &rect, const Content &content, const QPalette &palette,
            bool highlighted)
 {
+    const Content project = shown(content);
     QColor primary =
         highlighted ? palette.color(QPalette::Active, QPalette::HighlightedText) : Theme::label(palette);
     QColor secondary = highlighted ? primary : Theme::secondaryLabel(palette);

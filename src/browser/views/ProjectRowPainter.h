@@ -11,8 +11,9 @@ class QRect;
 // How one row of the sidebar's project list looks: the project's name (headline), its summary
 // (subheadline, secondary, at most two lines, the rest cut with an ellipsis) and, for a project in
 // progress, "In progress" with a hammer (caption, secondary); 5 points apart, with 5 points above and
-// below. The list's delegate measures and draws every row with these functions, so a list of thousands
-// of projects needs no widget per row.
+// below. Name and summary are cut to their shown lengths (ProjectRowText) before they are laid out.
+// The list's delegate measures and draws every row with these functions, so a list of thousands of
+// projects needs no widget per row.
 namespace ProjectRowPainter {
 
 // What a row shows of its project.

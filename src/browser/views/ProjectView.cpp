@@ -1,5 +1,6 @@
 #include "browser/views/ProjectView.h"
 
+#include "browser/ProjectRowText.h"
 #include "style/AppButtonStyle.h"
 #include "style/Symbols.h"
 #include "style/Theme.h"
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -85,6 +88,11 @@ QString ProjectView::watchDemoToolTip()
     return tr("Play this project’s video demo");
 }
 
+QString ProjectView::moreTechnologiesText(int count)
+{
+    return tr("+ %n more", nullptr, count);
+}
+
 QString ProjectView::openProjectToolTip(const QUrl &url)
 {
     // The host in its ASCII (punycode) form: a look-alike name in another script never reads as the
@@ -96,7 +104,8 @@ void ProjectView::build()
 {
     const std::optional<ProjectVideo> video = m_project.video(m_services.websiteOrigin);
     const std::optional<QUrl> website = m_project.websiteURL();
-    const QStringList technologies = m_project.techStackItems();
+    qsizetype moreTechnologies = 0;
+    const QStringList technologies = m_project.techStackItems(shownTechnologyCount, &moreTechnologies);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("projectContent"));
@@ -123,9 +132,10 @@ void ProjectView::build()
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(16);
-    auto *name = dataLabel(m_project.name, TextStyle::largeTitle, QFont::Bold, column);
+    const QString shownName = ProjectRowText::shownName(m_project.name);
+    auto *name = dataLabel(shownName, TextStyle::largeTitle, QFont::Bold, column);
     name->setObjectName(QStringLiteral("projectName"));
-    name->setAccessibleName(m_project.name);
+    name->setAccessibleName(shownName);
     titleRow->addWidget(name, 1, Qt::AlignVCenter);
     m_demoButton = nullptr;
     if (video) {
@@ -154,7 +164,8 @@ void ProjectView::build()
     }
     stack->addLayout(header);
 
-    // Technologies: an adaptive grid, one cell per item in order.
+    // Technologies: an adaptive grid, one cell per item in order, the first shownTechnologyCount of
+    // them and then one cell that counts the rest.
     if (!technologies.isEmpty()) {
         auto *box = new GroupBoxView(QStringLiteral("wrench.and.screwdriver"), tr("Technologies"), column);
         box->setObjectName(QStringLiteral("technologiesBox"));
@@ -164,10 +175,20 @@ void ProjectView::build()
         gridLayout->setContentsMargins(8, 8, 8, 8);
         for (const QString &technology : technologies) {
             auto *item = new SymbolLabel(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                                         technology, TextStyle::callout, Foreground::primary, grid);
+                                         ProjectRowText::shownName(technology), TextStyle::callout,
+                                         Foreground::primary, grid);
             item->setObjectName(QStringLiteral("technologyItem"));
             item->setWordWrap(true);
             gridLayout->addWidget(item);
+        }
+        if (moreTechnologies > 0) {
+            auto *more =
+                new QLabel(moreTechnologiesText(int(std::min<qsizetype>(moreTechnologies, INT_MAX))), grid);
+            more->setObjectName(QStringLiteral("moreTechnologies"));
+            more->setTextFormat(Qt::PlainText);
+            more->setFont(Theme::font(TextStyle::callout));
+            Theme::applyForeground(more, Foreground::secondary);
+            gridLayout->addWidget(more);
         }
         box->contentLayout()->addWidget(grid);
         stack->addWidget(box);
@@ -179,7 +200,8 @@ void ProjectView::build()
     auto *summaryFrame = new QWidget(overview->card());
     auto *summaryLayout = new ReadableColumnLayout(760, Qt::AlignLeft, summaryFrame);
     summaryLayout->setContentsMargins(8, 8, 8, 8);
-    auto *summary = dataLabel(m_project.summary, TextStyle::body, QFont::Normal, summaryFrame);
+    auto *summary = dataLabel(ProjectRowText::shownSummary(m_project.summary), TextStyle::body, QFont::Normal,
+                              summaryFrame);
     summary->setObjectName(QStringLiteral("projectSummary"));
     summaryLayout->addWidget(summary);
     overview->contentLayout()->addWidget(summaryFrame);

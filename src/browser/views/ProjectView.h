@@ -16,9 +16,10 @@ class QScrollArea;
 
 // The detail column for one project: the folder symbol and the name as a large title with "Watch
 // Demo" beside it when the project has a built-in demo, "In progress" for a project in progress, the
-// Technologies box (an adaptive grid, every item shown, repeats included), the Overview box with the
-// summary, and "Open Project" for a project with a valid web link (the secondary look when "Watch
-// Demo" is the main action, else the primary look). All data is shown as plain text.
+// Technologies box (an adaptive grid, items in order, repeats included, the first 50 and then "+ N
+// more"), the Overview box with the summary, and "Open Project" for a project with a valid web link
+// (the secondary look when "Watch Demo" is the main action, else the primary look). All data is shown
+// as plain text; name, summary and technology names cut to their shown lengths (ProjectRowText).
 //
 // While on screen it asks the video cache to have the demo ready (a task bound to the demo's address,
 // cancelled when the view goes); the result is not shown. The browser creates one view per selected
@@ -63,6 +64,10 @@ public:
     static QString watchDemoToolTip();
     // "Open " + the link's host + " in your browser".
     static QString openProjectToolTip(const QUrl &url);
+    // The technologies grid shows at most this many cells, then one cell that counts the rest.
+    static constexpr int shownTechnologyCount = 50;
+    // "+ N more", for the technologies the grid leaves out.
+    static QString moreTechnologiesText(int count);
 
 protected:
     void showEvent(QShowEvent *event) override;
