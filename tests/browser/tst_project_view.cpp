@@ -238,7 +238,7 @@ void TestProjectView::technologiesAreBounded_data()
 
     QTest::newRow("50: all shown") << 50 << QString();
     QTest::newRow("51: one counted") << 51 << QStringLiteral("+ 1 more");
-    QTest::newRow("150,000") << 150000 << QStringLiteral("+ 149950 more");
+    QTest::newRow("150,000") << 150000 << QStringLiteral("+ 149,950 more");
 }
 
 // A project with a huge technology list costs the grid 50 cells and one that counts the rest, not a

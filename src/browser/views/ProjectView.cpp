@@ -90,7 +90,7 @@ QString ProjectView::watchDemoToolTip()
 
 QString ProjectView::moreTechnologiesText(int count)
 {
-    return tr("+ %n more", nullptr, count);
+    return tr("+ %Ln more", nullptr, count);
 }
 
 QString ProjectView::openProjectToolTip(const QUrl &url)
