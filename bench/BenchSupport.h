@@ -9,6 +9,8 @@
 #include "projects/ProjectFetching.h"
 
 #include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QObject>
 #include <QList>
 #include <QUuid>
 
@@ -106,5 +108,17 @@ inline double worst(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
+
+// Notes whether any widget it watches has painted since `painted` was last cleared.
+class PaintSeen : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 } // namespace Bench

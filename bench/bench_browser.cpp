@@ -301,18 +301,6 @@ void decode(int size, int repeat)
                  [](const QByteArray &json) { return CachedProjects::fromJson(json).projects; });
 }
 
-// Notes the first paint of any widget it watches.
-class AnyPaint : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 void hugeTexts(int repeat)
 {
     Project summarised = Bench::generatedProjects(1).first();
@@ -341,7 +329,7 @@ void hugeTexts(int repeat)
         QElapsedTimer timer;
         timer.start();
         ProjectView view(project, false, {}, BrowserServices{});
-        AnyPaint paint;
+        Bench::PaintSeen paint;
         // The grid paints once the pane is laid out and on screen.
         view.findChild<QWidget *>(QStringLiteral("technologiesGrid"))->installEventFilter(&paint);
         view.resize(900, 700);

@@ -80,16 +80,6 @@ private:
     LocalizedSearch::PreparedPattern m_pattern;
 };
 
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 struct Sidebar {
     Sidebar(ProjectListModel *projects, bool qtProxy)
@@ -139,7 +129,7 @@ struct Sidebar {
     std::unique_ptr<QAbstractItemModel> model;
     std::function<void(const QString &)> setFilter;
     QListView list;
-    PaintWatch watch;
+    Bench::PaintSeen watch;
 };
 
 void keyPresses(int size, int repeat, bool qtProxy)
