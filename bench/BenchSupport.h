@@ -10,8 +10,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QEvent>
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QUuid>
 
 #include <algorithm>

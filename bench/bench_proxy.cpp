@@ -80,7 +80,6 @@ private:
     LocalizedSearch::PreparedPattern m_pattern;
 };
 
-
 struct Sidebar {
     Sidebar(ProjectListModel *projects, bool qtProxy)
     {
