@@ -60,7 +60,10 @@ private:
     void rebuild();
     void sortRows();
     std::vector<int> computeVisible();
-    LocalizedSearch::Match prefilter(int sourceRow) const;
+    LocalizedSearch::Match prefilter(int sourceRow);
+    // Reads the prepared texts the worker has finished since the last look into m_texts.
+    void collectPreparedTexts();
+    void forgetPreparedTexts();
     bool keeps(int sourceRow);
     void applyVisible(std::vector<int> visible);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -78,6 +81,16 @@ private:
     std::vector<int> m_visible;
     mutable std::vector<int> m_proxyRowOf;
     mutable bool m_proxyRowsStale = true;
+    // Each source row's prepared text as a search reads it (null: not prepared yet), and how many are
+    // null. A search reads this compact table, fetching the weights a few rows ahead, instead of going
+    // through the rows and their batches: a search of 100,000 projects is bound by memory reads.
+    struct PreparedEntry {
+        const char16_t *weights = nullptr;
+        size_t count = 0;
+        const LocalizedSearch::PreparedText *text = nullptr;
+    };
+    std::vector<PreparedEntry> m_prepared;
+    size_t m_unprepared = 0;
     // Source rows (in display order) that the last search's weights may be in, and that search.
     std::optional<std::vector<int>> m_candidates;
     LocalizedSearch::PreparedPattern m_candidatePattern;
