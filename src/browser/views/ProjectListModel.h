@@ -78,10 +78,9 @@ private:
     };
     Row makeRow(const Project &project);
     void reindex(int from);
-    // Brings the rows to the new list: removals, moves, insertions and changed data.
-    void applyProjects(const QList<Project> &projects);
-    // Hands the rows whose prepared text is not there to the worker, in place of what it prepares now.
-    void prepareSearchTexts();
+    // Brings the rows to the new list (`target`: each project's place in it by id): removals, moves,
+    // insertions and changed data, or with `startOver` (rows that cannot be told apart by id) a reset.
+    void applyProjects(const QList<Project> &projects, const QHash<QUuid, int> &target, bool startOver);
 
     QPointer<ProjectViewModel> m_viewModel;
     LocalizedComparator m_comparator;
