@@ -274,7 +274,8 @@ LocalizedSearch::PreparedPattern LocalizedSearch::preparePattern(const QString &
 }
 
 LocalizedSearch::Match LocalizedSearch::prefilter(const char16_t *weights, size_t count,
-                                                  const std::vector<bool> &clean, const PreparedPattern &pattern)
+                                                  const std::vector<bool> &clean,
+                                                  const PreparedPattern &pattern)
 {
     const std::vector<char16_t> &p = pattern.primaries;
     if (p.empty())
