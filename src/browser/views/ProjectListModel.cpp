@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <numeric>
 
-ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale)
+ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale,
+                                   PreparationStart start)
     : QAbstractListModel(parent), m_viewModel(viewModel), m_comparator(locale), m_search(locale),
       m_preparation(locale)
 {
+    if (start == PreparationStart::whenAsked)
+        m_preparation.hold();
     connect(&m_preparation, &SearchTextPreparation::completed, this, &ProjectListModel::searchTextsReady);
     if (m_viewModel) {
         connect(m_viewModel, &ProjectViewModel::projectsChanged, this,
