@@ -194,8 +194,10 @@ QWidget *ProjectsSidebarView::buildListArea()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
+    // A new list's rows are measured in batches between events; a batch of 50 takes about a
+    // millisecond, so a key press that comes while a large list is still being laid out hardly waits.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(50);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAutoFillBackground(false);
