@@ -69,7 +69,6 @@ public:
     // Holds the batches started from now on until release(); release hands the newest to the worker.
     void hold() { m_held = true; }
     void release();
-    bool isHeld() const { return m_held; }
 
     // Runs `task` on the preparation thread, before the batches started after this call (a test holds
     // the thread with it to look at a list whose texts are not prepared yet).
