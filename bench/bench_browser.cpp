@@ -1,5 +1,6 @@
 // The browser's speed and memory, driven through the real ProjectsBrowserView on a window:
-//   - a key press in the search field until the project list has repainted: the first one after a new
+//   - a key press in the search field until the project list has repainted (a press that leaves the
+//     list's rows as they were: until the events it posted have run): the first one after a new
 //     list has arrived and is on screen (its search texts may still be in preparation), then, once
 //     the preparation has had time to finish, the others (typed-forward word, deletion, one letter, no
 //     match), at 10,000 and 100,000 projects;
@@ -102,6 +103,13 @@ struct Fixture {
         list->viewport()->installEventFilter(&watch);
         delegate = new CountingDelegate(list->itemDelegate(), list);
         list->setItemDelegate(delegate);
+        QAbstractItemModel *rows = list->model();
+        const auto changed = [this] { listChanged = true; };
+        QObject::connect(rows, &QAbstractItemModel::dataChanged, changed);
+        QObject::connect(rows, &QAbstractItemModel::rowsInserted, changed);
+        QObject::connect(rows, &QAbstractItemModel::rowsRemoved, changed);
+        QObject::connect(rows, &QAbstractItemModel::layoutChanged, changed);
+        QObject::connect(rows, &QAbstractItemModel::modelReset, changed);
         settle();
     }
 
@@ -110,6 +118,19 @@ struct Fixture {
     {
         for (int i = 0; i < 10 && !watch.painted; ++i)
             QCoreApplication::processEvents();
+    }
+
+    // After a timed action: runs the event loop until the list has repainted. An action that left
+    // the list's rows as they were (a search text that every project contains) has nothing to repaint
+    // there; it is over once the events it posted have run, one round, so that the rounds in which the
+    // list goes on laying out rows of an earlier change are not counted as its own.
+    void settleAfterAction()
+    {
+        for (int i = 0; i < 10 && !watch.painted; ++i) {
+            QCoreApplication::processEvents();
+            if (!listChanged)
+                break;
+        }
     }
 
     // Runs the event loop until nothing more is painted (a list lays out its rows in batches, one
@@ -130,12 +151,13 @@ struct Fixture {
     {
         settleIdle(atRest);
         watch.reset();
+        listChanged = false;
         if (watch.trace)
             std::printf("  timed action\n");
         QElapsedTimer timer;
         timer.start();
         action();
-        settle();
+        settleAfterAction();
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
@@ -169,6 +191,7 @@ struct Fixture {
     QListView *list = nullptr;
     CountingDelegate *delegate = nullptr;
     PaintWatch watch;
+    bool listChanged = false;
 };
 
 void report(const char *what, int size, const std::vector<double> &samples)

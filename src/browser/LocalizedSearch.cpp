@@ -273,26 +273,26 @@ LocalizedSearch::PreparedPattern LocalizedSearch::preparePattern(const QString &
     return prepared;
 }
 
-LocalizedSearch::Match LocalizedSearch::prefilter(const PreparedText &prepared,
+LocalizedSearch::Match LocalizedSearch::prefilter(const char16_t *weights, size_t count,
+                                                  const std::vector<bool> &clean,
                                                   const PreparedPattern &pattern)
 {
     const std::vector<char16_t> &p = pattern.primaries;
-    const std::vector<char16_t> &t = prepared.primaries;
     if (p.empty())
         return Match::uncertain; // the pattern has no weights (or the collator is missing)
-    if (p.size() > t.size())
+    if (p.size() > count)
         return Match::none;
     bool found = false;
-    const auto last = t.end() - qsizetype(p.size()) + 1;
-    for (auto it = std::find(t.begin(), last, p.front()); it != last;
+    const char16_t *const last = weights + (count - p.size() + 1);
+    for (const char16_t *it = std::find(weights, last, p.front()); it != last;
          it = std::find(it + 1, last, p.front())) {
         if (!std::equal(p.begin() + 1, p.end(), it + 1))
             continue;
         found = true;
-        if (prepared.clean.empty())
+        if (clean.empty())
             return Match::certain;
-        const auto from = prepared.clean.begin() + (it - t.begin());
-        if (std::all_of(from, from + qsizetype(p.size()), [](bool clean) { return clean; }))
+        const auto from = clean.begin() + (it - weights);
+        if (std::all_of(from, from + qsizetype(p.size()), [](bool c) { return c; }))
             return Match::certain;
     }
     return found ? Match::uncertain : Match::none;

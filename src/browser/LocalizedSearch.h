@@ -55,7 +55,13 @@ public:
     // What the prepared weights alone tell: the text cannot contain the pattern, certainly contains
     // it, or only the search can tell (exactlyContains). Not meaningful for an empty pattern.
     enum class Match { none, certain, uncertain };
-    static Match prefilter(const PreparedText &prepared, const PreparedPattern &pattern);
+    static Match prefilter(const PreparedText &prepared, const PreparedPattern &pattern)
+    {
+        return prefilter(prepared.primaries.data(), prepared.primaries.size(), prepared.clean, pattern);
+    }
+    // The same over a prepared text's weights (`count` of them) and its `clean` flags.
+    static Match prefilter(const char16_t *weights, size_t count, const std::vector<bool> &clean,
+                           const PreparedPattern &pattern);
     bool exactlyContains(const QString &text, const QString &pattern)
     {
         return m_exact.contains(text, pattern);

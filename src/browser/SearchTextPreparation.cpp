@@ -57,11 +57,24 @@ SearchTextPreparation::start(std::vector<PreparedSearchTexts::Source> sources)
     if (m_current)
         m_current->cancel();
     m_current = std::make_shared<PreparedSearchTexts>(std::move(sources));
-    if (m_current->m_size == 0)
-        return m_current;
+    m_pending = m_held && m_current->m_size > 0;
+    if (m_current->m_size > 0 && !m_held)
+        dispatch(m_current);
+    return m_current;
+}
+
+void SearchTextPreparation::release()
+{
+    m_held = false;
+    if (std::exchange(m_pending, false))
+        dispatch(m_current);
+}
+
+void SearchTextPreparation::dispatch(const std::shared_ptr<PreparedSearchTexts> &batch)
+{
     ensureThread();
     // The batch stays alive while the worker has it; a batch cancelled before its turn is skipped.
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, batch = m_current] {
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, batch] {
         if (!worker->prepare(*batch))
             return;
         // Back on the owner's thread, completion counts only for the batch that is still the newest.
@@ -70,7 +83,6 @@ SearchTextPreparation::start(std::vector<PreparedSearchTexts::Source> sources)
                 emit completed();
         });
     });
-    return m_current;
 }
 
 void SearchTextPreparation::ensureThread()

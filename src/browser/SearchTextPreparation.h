@@ -53,7 +53,9 @@ private:
 // Prepares batches of searchable texts on a thread of its own, one batch at a time, with a
 // LocalizedSearch (and so an ICU collator) that is made and used on that thread only. Starting a batch
 // cancels the one before: only the newest list is worth preparing. The thread is started with the
-// first batch and waits without using the processor when there is nothing to prepare.
+// first batch and waits without using the processor when there is nothing to prepare. While held, no
+// thread is started: the newest batch waits until release (the thread and its collator take about a
+// megabyte, which need not be there before the first list is on screen).
 class SearchTextPreparation : public QObject {
     Q_OBJECT
 
@@ -63,6 +65,10 @@ public:
 
     // Cancels the batch being prepared and prepares these texts.
     std::shared_ptr<const PreparedSearchTexts> start(std::vector<PreparedSearchTexts::Source> sources);
+
+    // Holds the batches started from now on until release(); release hands the newest to the worker.
+    void hold() { m_held = true; }
+    void release();
 
     // Runs `task` on the preparation thread, before the batches started after this call (a test holds
     // the thread with it to look at a list whose texts are not prepared yet).
@@ -78,9 +84,12 @@ signals:
 private:
     class Worker;
     void ensureThread();
+    void dispatch(const std::shared_ptr<PreparedSearchTexts> &batch);
 
     QLocale m_locale;
     QThread m_thread;
     Worker *m_worker = nullptr; // lives on m_thread
     std::shared_ptr<PreparedSearchTexts> m_current;
+    bool m_held = false;
+    bool m_pending = false; // m_current was started while held
 };

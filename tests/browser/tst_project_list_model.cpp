@@ -121,6 +121,9 @@ private slots:
     void searchAgreesWithTheCollatorSearch();
     void searchWhilePreparationIsPartial_data();
     void searchWhilePreparationIsPartial();
+    void changedProjectIsSearchedByItsNewText_data();
+    void changedProjectIsSearchedByItsNewText();
+    void preparationWhenAskedStartsThen();
     void supersededPreparationNeverAppliesToTheNewerList_data();
     void supersededPreparationNeverAppliesToTheNewerList();
     void applyingAListChangesOnlyWhatDiffers_data();
@@ -522,6 +525,90 @@ void TestProjectListFilter::searchWhilePreparationIsPartial()
     QVERIFY(preparationCompletes(filter.model));
     filter.visibleProjects(currentOnly, QString());
     QCOMPARE(names(filter.visibleProjects(currentOnly, searchText)), found);
+}
+
+void TestProjectListFilter::changedProjectIsSearchedByItsNewText_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held"); // the worker is held before it prepares the newer list
+
+    for (const bool held : {false, true}) {
+        const char *suffix = held ? ", newer list not prepared" : ", newer list prepared";
+        QTest::addRow("in place%s", suffix) << "in place" << held;
+        QTest::addRow("rows moved by an insertion%s", suffix) << "insertion" << held;
+        QTest::addRow("repeated ids%s", suffix) << "repeated id" << held;
+    }
+}
+
+// Searches have read the prepared texts of a list; then Kest Beacon's technologies change ("Metal"
+// gives way to "Zig"). The search under way, and every later one, answers by the new text, whether
+// its row stays, moves, or the model starts over, and whether the worker has prepared it yet.
+void TestProjectListFilter::changedProjectIsSearchedByItsNewText()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+
+    ProjectListFilter filter(QLocale(QLocale::English, QLocale::UnitedStates));
+    filter.setProjects(preparedList());
+    QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("metal"))), QStringList{"Kest Beacon"});
+    QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("zig"))), QStringList{});
+
+    QList<Project> newer = preparedList();
+    newer[1].techStack = QStringLiteral("Vulkan, Zig");
+    QStringList plain{"Plain"};
+    if (change == QLatin1String("insertion")) {
+        newer.prepend(project("Æther Tools", false, "nothing at all", "Rust"));
+        plain.prepend(QStringLiteral("Æther Tools"));
+    } else if (change == QLatin1String("repeated id")) {
+        newer.append(newer[3]);
+        plain.append(QStringLiteral("Plain"));
+    }
+    std::optional<PreparationHold> hold;
+    if (held)
+        hold.emplace(filter.model);
+    filter.model.setProjects(newer);
+
+    const auto searches = [&] {
+        QCOMPARE(names(filter.visible.visibleProjects()), QStringList{"Kest Beacon"}); // still "zig"
+        QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("metal"))), QStringList{});
+        QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("lights"))), QStringList{"Kest Beacon"});
+        QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("nothing"))), plain);
+        QCOMPARE(names(filter.visibleProjects(false, QStringLiteral("zig"))), QStringList{"Kest Beacon"});
+    };
+    searches();
+    if (hold)
+        hold->release();
+    QVERIFY(preparationCompletes(filter.model));
+    searches();
+}
+
+// A model made to prepare when asked prepares nothing before (its searches read the texts themselves),
+// then the newest list only, and every later list at once.
+void TestProjectListFilter::preparationWhenAskedStartsThen()
+{
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    ProjectListModel model(nullptr, nullptr, locale, ProjectListModel::PreparationStart::whenAsked);
+    ProjectListProxyModel visible(&model);
+    QSignalSpy ready(&model, &ProjectListModel::searchTextsReady);
+    model.setProjects(preparedList());
+    model.setProjects(listWithChanges());
+    QTest::qWait(100);
+    QVERIFY(!model.searchTextsPrepared());
+    QCOMPARE(ready.size(), 0);
+    visible.setFilter(false, QStringLiteral("zig"));
+    QCOMPARE(names(visible.visibleProjects()), QStringList{"Kest Beacon"});
+
+    model.startSearchTextPreparation();
+    QVERIFY(preparationCompletes(model));
+    QTRY_COMPARE(ready.size(), 1);
+    visible.setFilter(false, QStringLiteral("strasse"));
+    QCOMPARE(names(visible.visibleProjects()), (QStringList{"Æther Tools", "Marlow"}));
+
+    QList<Project> later = listWithChanges();
+    later[0].summary = QStringLiteral("now about a harbour");
+    model.setProjects(later);
+    QVERIFY(preparationCompletes(model));
+    QTRY_COMPARE(ready.size(), 2);
 }
 
 void TestProjectListFilter::supersededPreparationNeverAppliesToTheNewerList_data()

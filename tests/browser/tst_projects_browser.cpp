@@ -113,6 +113,8 @@ private slots:
     void startsWithNothingSelected();
     void listsInDisplayOrder();
     void searchFieldFiltersTheList();
+    void searchTextsArePreparedOnceTheListIsOnScreen_data();
+    void searchTextsArePreparedOnceTheListIsOnScreen();
     void selectionFollowsTheVisibleList_data();
     void selectionFollowsTheVisibleList();
     void refreshInAnotherOrderKeepsTheSelection();
@@ -187,6 +189,44 @@ void TestProjectsBrowser::searchFieldFiltersTheList()
     // Escape in the field clears the search.
     QTest::keyClick(f.searchField(), Qt::Key_Escape);
     QCOMPARE(f.browser->searchText(), QString());
+}
+
+void TestProjectsBrowser::searchTextsArePreparedOnceTheListIsOnScreen_data()
+{
+    QTest::addColumn<bool>("listBeforeShown");
+
+    QTest::newRow("saved list, then the window") << true;
+    QTest::newRow("empty window, then a fetched list") << false;
+}
+
+// The worker that prepares the search texts (a thread and its collator) waits until the list has
+// painted with rows, so that opening the application does not pay for it; it then prepares that list,
+// and every later list at once.
+void TestProjectsBrowser::searchTextsArePreparedOnceTheListIsOnScreen()
+{
+    QFETCH(bool, listBeforeShown);
+
+    const QList<Project> projects = BrowserTest::sampleProjects();
+    BrowserFixture f(listBeforeShown ? projects : QList<Project>{});
+    auto *rows = f.browser->findChild<ProjectListModel *>();
+    QVERIFY(rows);
+    if (listBeforeShown) {
+        QTest::qWait(100);
+        QVERIFY(!rows->searchTextsPrepared());
+    }
+    QVERIFY(f.show());
+    if (!listBeforeShown) {
+        QTest::qWait(100);
+        f.model.fetch(projects);
+    }
+    QTRY_VERIFY(rows->searchTextsPrepared());
+
+    QList<Project> later = projects;
+    later.first().summary = QStringLiteral("Now about a lagoon");
+    f.model.fetch(later);
+    QTRY_VERIFY(rows->searchTextsPrepared());
+    QTest::keyClicks(f.searchField(), QStringLiteral("lagoon"));
+    QCOMPARE(names(f.browser->visibleProjects()), QStringList{later.first().name});
 }
 
 void TestProjectsBrowser::selectionFollowsTheVisibleList_data()

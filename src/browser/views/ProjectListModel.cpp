@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <numeric>
 
-ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale)
+ProjectListModel::ProjectListModel(ProjectViewModel *viewModel, QObject *parent, const QLocale &locale,
+                                   PreparationStart start)
     : QAbstractListModel(parent), m_viewModel(viewModel), m_comparator(locale), m_search(locale),
       m_preparation(locale)
 {
+    if (start == PreparationStart::whenAsked)
+        m_preparation.hold();
     connect(&m_preparation, &SearchTextPreparation::completed, this, &ProjectListModel::searchTextsReady);
     if (m_viewModel) {
         connect(m_viewModel, &ProjectViewModel::projectsChanged, this,
@@ -29,26 +32,6 @@ void ProjectListModel::reindex(int from)
         m_rowByID.insert(m_rows[size_t(row)].project.id, row);
 }
 
-void ProjectListModel::prepareSearchTexts()
-{
-    std::vector<PreparedSearchTexts::Source> sources;
-    std::vector<size_t> rows;
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        const Row &r = m_rows[row];
-        if (r.texts && r.texts->at(r.textIndex))
-            continue;
-        rows.push_back(row);
-        sources.push_back({r.project.name, r.project.summary, r.project.techStack});
-    }
-    if (rows.empty())
-        return;
-    const std::shared_ptr<const PreparedSearchTexts> batch = m_preparation.start(std::move(sources));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_rows[rows[i]].texts = batch;
-        m_rows[rows[i]].textIndex = i;
-    }
-}
-
 bool ProjectListModel::searchTextsPrepared() const
 {
     return std::all_of(m_rows.begin(), m_rows.end(),
@@ -56,14 +39,6 @@ bool ProjectListModel::searchTextsPrepared() const
 }
 
 void ProjectListModel::setProjects(const QList<Project> &projects)
-{
-    applyProjects(projects);
-    // The rows the worker has not prepared yet, new and changed ones included, from the start of the
-    // list; what it prepared for an older list stays only with the rows whose project is unchanged.
-    prepareSearchTexts();
-}
-
-void ProjectListModel::applyProjects(const QList<Project> &projects)
 {
     QHash<QUuid, int> target;
     target.reserve(projects.size());
@@ -75,8 +50,45 @@ void ProjectListModel::applyProjects(const QList<Project> &projects)
         }
         target.insert(projects[i].id, int(i));
     }
+    const bool startOver = duplicates || m_rowByID.size() != qsizetype(m_rows.size());
 
-    if (duplicates || m_rowByID.size() != qsizetype(m_rows.size())) {
+    // The worker starts on the new list before its rows are applied: while the views sort and lay out
+    // the new rows, it prepares. The rows end in the order of `projects`; a project whose row keeps a
+    // text prepared for the same project keeps it.
+    std::vector<PreparedSearchTexts::Source> sources;
+    std::vector<size_t> places;
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        const Project &project = projects[i];
+        if (!startOver) {
+            const int row = m_rowByID.value(project.id, -1);
+            if (row >= 0) {
+                const Row &r = m_rows[size_t(row)];
+                if (r.texts && r.texts->at(r.textIndex) && r.project == project)
+                    continue;
+            }
+        }
+        places.push_back(size_t(i));
+        sources.push_back({project.name, project.summary, project.techStack});
+    }
+    std::shared_ptr<const PreparedSearchTexts> batch;
+    if (!places.empty())
+        batch = m_preparation.start(std::move(sources));
+
+    applyProjects(projects, target, startOver);
+    for (size_t i = 0; i < places.size(); ++i) {
+        Row &row = m_rows[places[i]];
+        // A text the older batch finished meanwhile stays: a search may already have read it.
+        if (row.texts && row.texts->at(row.textIndex))
+            continue;
+        row.texts = batch;
+        row.textIndex = i;
+    }
+}
+
+void ProjectListModel::applyProjects(const QList<Project> &projects, const QHash<QUuid, int> &target,
+                                     bool startOver)
+{
+    if (startOver) {
         // Rows cannot be told apart by id: start over.
         beginResetModel();
         m_rows.clear();

@@ -22,10 +22,10 @@ class ProjectViewModel;
 // changes nothing, and one changed project changes one row. Each row keeps what ordering and searching
 // need, computed when the project enters the model (or changes): the sort key of its name and a serial
 // number that identifies the row for as long as it exists. The searchable texts are prepared on a
-// worker thread as soon as a list arrives (SearchTextPreparation): a row's prepared text is there once
-// the worker has reached it, and a search that comes earlier reads the rest of the rows' texts itself.
-// A newer list cancels the preparation for an older one; rows whose project changed are prepared
-// again. Main thread only.
+// worker thread as soon as a list arrives (SearchTextPreparation), or, for a model made to start when
+// asked, from then on: a row's prepared text is there once the worker has reached it, and a search
+// that comes earlier reads the rest of the rows' texts itself. A newer list cancels the preparation
+// for an older one; rows whose project changed are prepared again. Main thread only.
 class ProjectListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -38,9 +38,14 @@ public:
         IsCurrentRole,                    // bool
     };
 
+    // When the worker thread first starts: with the first list, or when startSearchTextPreparation is
+    // called (a view that puts the first list on screen before the thread and its collator take memory).
+    enum class PreparationStart { withFirstList, whenAsked };
+
     // Follows `viewModel`'s list (none: an empty model that setProjects fills).
     explicit ProjectListModel(ProjectViewModel *viewModel = nullptr, QObject *parent = nullptr,
-                              const QLocale &locale = QLocale());
+                              const QLocale &locale = QLocale(),
+                              PreparationStart start = PreparationStart::withFirstList);
 
     void setProjects(const QList<Project> &projects);
 
@@ -57,6 +62,8 @@ public:
     const LocalizedSearch::PreparedText *preparedTextAt(int row) const;
     // True when every row's prepared text is there.
     bool searchTextsPrepared() const;
+    // Starts preparing (with PreparationStart::whenAsked); lists that arrive later are prepared at once.
+    void startSearchTextPreparation() { m_preparation.release(); }
     LocalizedSearch &search() { return m_search; }
     SearchTextPreparation &searchTextPreparation() { return m_preparation; }
 
@@ -78,10 +85,9 @@ private:
     };
     Row makeRow(const Project &project);
     void reindex(int from);
-    // Brings the rows to the new list: removals, moves, insertions and changed data.
-    void applyProjects(const QList<Project> &projects);
-    // Hands the rows whose prepared text is not there to the worker, in place of what it prepares now.
-    void prepareSearchTexts();
+    // Brings the rows to the new list (`target`: each project's place in it by id): removals, moves,
+    // insertions and changed data, or with `startOver` (rows that cannot be told apart by id) a reset.
+    void applyProjects(const QList<Project> &projects, const QHash<QUuid, int> &target, bool startOver);
 
     QPointer<ProjectViewModel> m_viewModel;
     LocalizedComparator m_comparator;

@@ -10,6 +10,19 @@ namespace {
 // More separate runs of rows than this come and go as one change of layout.
 constexpr int maximumRuns = 16;
 
+// How far ahead of the row being searched its weights are fetched: the texts lie apart in memory, in
+// the order they were prepared, not in the order they are searched.
+constexpr size_t fetchAhead = 8;
+
+inline void prefetch(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 } // namespace
 
 ProjectListProxyModel::ProjectListProxyModel(ProjectListModel *source, QObject *parent)
@@ -81,6 +94,7 @@ bool ProjectListProxyModel::ordersBefore(int a, int b) const
 
 void ProjectListProxyModel::sortRows()
 {
+    forgetPreparedTexts();
     m_order.resize(size_t(m_source->rowCount()));
     std::iota(m_order.begin(), m_order.end(), 0);
     std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return ordersBefore(a, b); });
@@ -89,11 +103,40 @@ void ProjectListProxyModel::sortRows()
         m_positionOf[size_t(m_order[i])] = int(i);
 }
 
-LocalizedSearch::Match ProjectListProxyModel::prefilter(int sourceRow) const
+void ProjectListProxyModel::forgetPreparedTexts()
 {
-    // A row the worker has not reached is decided by the search itself.
-    const LocalizedSearch::PreparedText *prepared = m_source->preparedTextAt(sourceRow);
-    return prepared ? LocalizedSearch::prefilter(*prepared, m_pattern) : LocalizedSearch::Match::uncertain;
+    m_prepared.assign(size_t(m_source->rowCount()), PreparedEntry{});
+    m_unprepared = m_prepared.size();
+}
+
+void ProjectListProxyModel::collectPreparedTexts()
+{
+    if (m_unprepared == 0)
+        return;
+    for (size_t row = 0; row < m_prepared.size(); ++row) {
+        PreparedEntry &entry = m_prepared[row];
+        if (entry.text)
+            continue;
+        // A prepared text stays where it is for as long as its row's project is unchanged.
+        if (const LocalizedSearch::PreparedText *text = m_source->preparedTextAt(int(row))) {
+            entry = {text->primaries.data(), text->primaries.size(), text};
+            --m_unprepared;
+        }
+    }
+}
+
+LocalizedSearch::Match ProjectListProxyModel::prefilter(int sourceRow)
+{
+    PreparedEntry &entry = m_prepared[size_t(sourceRow)];
+    if (!entry.text) {
+        const LocalizedSearch::PreparedText *text = m_source->preparedTextAt(sourceRow);
+        // A row the worker has not reached is decided by the search itself.
+        if (!text)
+            return LocalizedSearch::Match::uncertain;
+        entry = {text->primaries.data(), text->primaries.size(), text};
+        --m_unprepared;
+    }
+    return LocalizedSearch::prefilter(entry.weights, entry.count, entry.text->clean, m_pattern);
 }
 
 bool ProjectListProxyModel::keeps(int sourceRow)
@@ -132,8 +175,15 @@ std::vector<int> ProjectListProxyModel::computeVisible()
         base = &previous;
     }
     LocalizedSearch &search = m_source->search();
+    collectPreparedTexts();
     std::vector<int> candidates;
-    for (const int row : *base) {
+    const std::vector<int> &rows = *base;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + 2 * fetchAhead < rows.size())
+            prefetch(&m_prepared[size_t(rows[i + 2 * fetchAhead])]);
+        if (i + fetchAhead < rows.size())
+            prefetch(m_prepared[size_t(rows[i + fetchAhead])].weights);
+        const int row = rows[i];
         const LocalizedSearch::Match match = prefilter(row);
         if (match == LocalizedSearch::Match::none)
             continue;
@@ -228,6 +278,11 @@ void ProjectListProxyModel::sourceDataChanged(const QModelIndex &topLeft, const 
 {
     m_candidates.reset();
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        // The row's project changed: its text is prepared again.
+        if (m_prepared[size_t(row)].text) {
+            m_prepared[size_t(row)] = {};
+            ++m_unprepared;
+        }
         const int at = m_positionOf[size_t(row)];
         const bool inPlace = (at == 0 || ordersBefore(m_order[size_t(at - 1)], row)) &&
                              (at + 1 == int(m_order.size()) || ordersBefore(row, m_order[size_t(at + 1)]));

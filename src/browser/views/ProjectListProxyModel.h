@@ -18,21 +18,21 @@ class ProjectListModel;
 // technology text, joined by single blanks, contain the search text (case- and diacritic-insensitive,
 // exactly as typed: a text of blanks is not empty).
 //
-// The order never depends on the search text: it is computed from the rows' sort keys when rows come or
-// go. A search walks the ordered rows with their prepared texts (a row whose text the worker has not
-// prepared yet is searched directly, so a search never waits for the preparation); when the new search
-// text can only find fewer projects than the last (its collation weights extend the last one's), only
-// the last candidates are searched again. A change of the visible rows reaches views as a few row removals
-// and insertions, or as one change of layout when there are many, so selections of rows that stay visible
-// stay.
+// The order never depends on the search text: it is computed from the rows' sort keys when rows come or go. A
+// search walks the ordered rows with their prepared texts, read from a compact table by row and fetched a few
+// rows ahead (a row whose text the worker has not prepared yet is searched directly, so a search never waits
+// for the preparation); when the new search text can only find fewer projects than the last (its collation
+// weights extend the last one's), only the last candidates are searched again. A change of the visible rows
+// reaches views as a few row removals and insertions, or as one change of layout when there are many, so
+// selections of rows that stay visible stay.
 //
-// Why not QSortFilterProxyModel: the same filter and order as its filterAcceptsRow and lessThan, over
-// the same prepared texts and sort keys, under the sidebar's list (bench/bench_proxy, Release, this
-// 2-core machine while shared; worst cases of a press until the list has repainted) took up to 2.8 s for
-// a typed key and 5.7 s for deleting the last character at 100,000 projects, against 0.3 s and 0.17 s
-// here (10,000: 208 and 104 ms against 180 and 94 ms; medians alike). Qt's proxy sorts again and reports
-// the rows that come back one run at a time; this one keeps the order, narrows the last candidates,
-// and sends a large change as one change of layout.
+// Why not QSortFilterProxyModel: the same filter and order as its filterAcceptsRow and lessThan, over the
+// same prepared texts and sort keys, under the sidebar's list (bench/bench_proxy, Release, this 2-core
+// machine while shared; worst cases of a press until the list has repainted) took up to 1.1 s for a typed key
+// and 1.7 s for deleting the last character at 100,000 projects, against 0.14 s and 0.08 s here (10,000: 45
+// and 23 ms for both; medians alike). Qt's proxy sorts again and reports the rows that come back one run at a
+// time; this one keeps the order, narrows the last candidates, and sends a large change as one change of
+// layout.
 class ProjectListProxyModel : public QAbstractProxyModel {
     Q_OBJECT
 
@@ -60,7 +60,10 @@ private:
     void rebuild();
     void sortRows();
     std::vector<int> computeVisible();
-    LocalizedSearch::Match prefilter(int sourceRow) const;
+    LocalizedSearch::Match prefilter(int sourceRow);
+    // Reads the prepared texts the worker has finished since the last look into m_texts.
+    void collectPreparedTexts();
+    void forgetPreparedTexts();
     bool keeps(int sourceRow);
     void applyVisible(std::vector<int> visible);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -78,6 +81,16 @@ private:
     std::vector<int> m_visible;
     mutable std::vector<int> m_proxyRowOf;
     mutable bool m_proxyRowsStale = true;
+    // Each source row's prepared text as a search reads it (null: not prepared yet), and how many are
+    // null. A search reads this compact table, fetching the weights a few rows ahead, instead of going
+    // through the rows and their batches: a search of 100,000 projects is bound by memory reads.
+    struct PreparedEntry {
+        const char16_t *weights = nullptr;
+        size_t count = 0;
+        const LocalizedSearch::PreparedText *text = nullptr;
+    };
+    std::vector<PreparedEntry> m_prepared;
+    size_t m_unprepared = 0;
     // Source rows (in display order) that the last search's weights may be in, and that search.
     std::optional<std::vector<int>> m_candidates;
     LocalizedSearch::PreparedPattern m_candidatePattern;

@@ -194,17 +194,22 @@ QWidget *ProjectsSidebarView::buildListArea()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
+    // A new list's rows are measured in batches between events; a batch of 50 takes about a
+    // millisecond, so a key press that comes while a large list is still being laid out hardly waits.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(50);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_projects = new ProjectListModel(m_viewModel, this);
+    // The search texts are prepared from just after the list has first painted with rows.
+    m_projects =
+        new ProjectListModel(m_viewModel, this, QLocale(), ProjectListModel::PreparationStart::whenAsked);
     m_visible = new ProjectListProxyModel(m_projects, this);
     m_list->setModel(m_visible);
     m_list->setItemDelegate(new ProjectRowDelegate(m_list));
+    m_list->viewport()->installEventFilter(this);
     list->onReturn = [this] {
         const QModelIndex current = m_list->currentIndex();
         if (current.isValid())
@@ -300,6 +305,13 @@ void ProjectsSidebarView::updateSyncStatus()
 
 bool ProjectsSidebarView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Paint && m_projects->rowCount() > 0) {
+        // Queued: this paint is shown before the worker thread starts.
+        m_list->viewport()->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            m_projects, [projects = m_projects] { projects->startSearchTextPreparation(); },
+            Qt::QueuedConnection);
+    }
     if (watched == m_searchField && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down && m_visible->rowCount() > 0) {
