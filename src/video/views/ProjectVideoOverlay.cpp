@@ -6,10 +6,12 @@
 #include "style/Theme.h"
 #include "video/VideoCaching.h"
 #include "video/views/CardTransitionEffect.h"
+#include "video/views/DismissiblePlayerView.h"
 #include "video/views/OverlayCard.h"
 #include "video/views/OverlayTitleLabel.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
+#include "video/views/VideoFrameView.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QApplication>
@@ -86,6 +88,7 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
 
     m_videoView = new ProjectVideoView(
         video, false, true, [this] { closeDemo(); }, cache, m_card);
+    connect(m_videoView, &ProjectVideoView::playbackChanged, this, &ProjectVideoOverlay::coverFrameCorners);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(headerSpacing);
@@ -292,6 +295,24 @@ void ProjectVideoOverlay::logicallyComplete()
         }
         break;
     }
+}
+
+void ProjectVideoOverlay::coverFrameCorners()
+{
+    DismissiblePlayerView *surface = m_videoView->playerView();
+    if (!surface || surface->frameView()->hasUnderlay())
+        return;
+    // Behind the frames lie the card's opaque material and the video view's own backdrop: with them
+    // painted into its corners, the frame view is opaque and a frame repaints nothing beneath it.
+    VideoFrameView *frames = surface->frameView();
+    frames->setUnderlay([this, frames](QPainter &painter) {
+        painter.fillRect(frames->rect(), Theme::cardBackground(m_card->palette()));
+        // In full screen the surface is a window of its own, with square corners.
+        if (frames->window() != m_videoView->window())
+            return;
+        const QPoint origin = frames->mapTo(m_videoView, QPoint());
+        m_videoView->render(&painter, QPoint(), QRegion(QRect(origin, frames->size())), {});
+    });
 }
 
 void ProjectVideoOverlay::updateCardInteraction()

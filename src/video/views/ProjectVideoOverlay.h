@@ -113,6 +113,8 @@ private:
     void finishMotion();
     void logicallyComplete();
     void updateCardInteraction();
+    // Gives the frame view of a new player surface what lies beneath it, so that it paints opaquely.
+    void coverFrameCorners();
     // Hides the parent's other children from assistive technologies while the overlay is shown, and
     // brings back those it hid.
     void hideContentBeneath();
