@@ -13,6 +13,7 @@
 #include "video/views/ProjectVideoOverlay.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
+#include "video/views/VideoFrameView.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QAccessible>
@@ -117,6 +118,9 @@ private slots:
     void closingDuringOpeningNeverPlays_data();
     void closingDuringOpeningNeverPlays();
     void escapeInFullScreenLeavesFullScreenOnly();
+    void aFrameRepaintsTheVideoAlone();
+    void theOpaqueVideoLooksAsBefore_data();
+    void theOpaqueVideoLooksAsBefore();
     void springFollowsItsParameters();
     void reduceMotionChangesApplyAtOnce();
     void modalForAssistiveTechnologies();
@@ -518,6 +522,113 @@ void TestProjectVideoOverlay::springFollowsItsParameters()
         spring.setCurrentTime(time);
     QCOMPARE(spring.value(), 0.0);
     QCOMPARE(logicalAgain.size(), 1); // only the final target completes
+}
+
+void TestProjectVideoOverlay::aFrameRepaintsTheVideoAlone()
+{
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    host.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.window.get()));
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(!overlay->isAnimating());
+    QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
+    VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
+    QVERIFY(frames->testAttribute(Qt::WA_OpaquePaintEvent));
+    host.players.last()->showFrame(sampleVideoFrame(frames->size()));
+    QTest::qWait(50);
+
+    // Paints counted per widget while frames arrive: only the video repaints, nothing beneath it (the
+    // window's content, the backdrop, the card and the video view's backdrop).
+    struct PaintCounter : QObject {
+        QHash<QObject *, int> paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        host.players.last()->showFrame(sampleVideoFrame(frames->size()));
+        QTRY_VERIFY(counter.paints.value(frames) > i);
+    }
+    qApp->removeEventFilter(&counter);
+    QCOMPARE(counter.paints.value(frames), 3);
+    for (QObject *widget : counter.paints.keys())
+        QVERIFY2(widget == frames, qPrintable(widget->objectName() + QLatin1String(" ") +
+                                              QLatin1String(widget->metaObject()->className())));
+}
+
+void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("ownSize");
+    for (const bool dark : {false, true}) {
+        QTest::addRow("converted for the view%s", dark ? ", dark" : "") << dark << true;
+        QTest::addRow("scaled down%s", dark ? ", dark" : "") << dark << false;
+    }
+}
+
+void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, ownSize);
+    const ScopedColorScheme scheme(dark);
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(!overlay->isAnimating());
+    QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
+    VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
+    QVERIFY(frames->hasUnderlay());
+    host.players.last()->showFrame(sampleVideoFrame(ownSize ? frames->size() : QSize(1280, 720)));
+    const QImage opaque = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The same picture with the video see-through, painted over what lies beneath it.
+    frames->setUnderlay({});
+    QVERIFY(!frames->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage seeThrough = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(opaque.size(), seeThrough.size());
+    // A frame of another size (shown only until the next one is converted for the view) was drawn through
+    // an antialiased clip over black: the edge pixels of the corners, and of a frame that covers the last
+    // row only in part, may round differently. Elsewhere nothing changes.
+    const QRect video(frames->mapTo(host.window.get(), QPoint()), frames->size());
+    const int corner = int(std::ceil(frames->cornerRadius())) + 1;
+    const auto atEdge = [&](const QPoint &point) {
+        if (ownSize || !video.contains(point))
+            return false;
+        const bool nearSide = point.x() < video.left() + corner || point.x() > video.right() - corner;
+        const bool nearEnd = point.y() < video.top() + corner || point.y() > video.bottom() - corner;
+        return (nearSide && nearEnd) || point.x() == video.left() || point.x() == video.right() ||
+               point.y() == video.top() || point.y() == video.bottom();
+    };
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            if (atEdge(QPoint(x, y)))
+                continue;
+            const QRgb a = opaque.pixel(x, y);
+            const QRgb b = seeThrough.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                             std::abs(qBlue(a) - qBlue(b))});
+            if (difference > worst) {
+                worst = difference;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst == 0, qPrintable(QStringLiteral("%1 at %2,%3 (the video at %4,%5)")
+                                        .arg(worst)
+                                        .arg(where.x())
+                                        .arg(where.y())
+                                        .arg(video.x())
+                                        .arg(video.y())));
+    opaque.save(QStringLiteral("opaque-video-%1%2.png").arg(ownSize ? "own" : "scaled", dark ? "-dark" : ""));
+    seeThrough.save(
+        QStringLiteral("see-through-video-%1%2.png").arg(ownSize ? "own" : "scaled", dark ? "-dark" : ""));
 }
 
 void TestProjectVideoOverlay::snapshots_data()

@@ -137,7 +137,7 @@ private:
     Completion m_completion = Completion::none;
 
     QWidget *m_card;
-    CardTransitionEffect *m_effect;
+    CardTransitionEffect *m_effect = nullptr; // on the card while it moves or fades, none at rest
     QToolButton *m_closeButton;
     ProjectVideoView *m_videoView;
     SpringAnimation *m_spring;
