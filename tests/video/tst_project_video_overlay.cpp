@@ -565,9 +565,11 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("ownSize");
+    QTest::addColumn<bool>("switched"); // to the other appearance while playing
     for (const bool dark : {false, true}) {
-        QTest::addRow("converted for the view%s", dark ? ", dark" : "") << dark << true;
-        QTest::addRow("scaled down%s", dark ? ", dark" : "") << dark << false;
+        QTest::addRow("converted for the view%s", dark ? ", dark" : "") << dark << true << false;
+        QTest::addRow("scaled down%s", dark ? ", dark" : "") << dark << false << false;
+        QTest::addRow("switched to %s while playing", dark ? "light" : "dark") << dark << true << true;
     }
 }
 
@@ -575,6 +577,7 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
 {
     QFETCH(bool, dark);
     QFETCH(bool, ownSize);
+    QFETCH(bool, switched);
     const ScopedColorScheme scheme(dark);
     Host host;
     host.cache.prepareResult = cachedURL;
@@ -584,6 +587,12 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
     VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
     QVERIFY(frames->hasUnderlay());
     host.players.last()->showFrame(sampleVideoFrame(ownSize ? frames->size() : QSize(1280, 720)));
+    std::optional<ScopedColorScheme> other;
+    if (switched) {
+        host.window->grab();
+        other.emplace(!dark);
+        QTRY_COMPARE(Theme::isDark(frames->palette()), !dark);
+    }
     const QImage opaque = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     // The same picture with the video see-through, painted over what lies beneath it.
@@ -591,6 +600,7 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
     QVERIFY(!frames->testAttribute(Qt::WA_OpaquePaintEvent));
     const QImage seeThrough = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(opaque.size(), seeThrough.size());
+
     // A frame of another size (shown only until the next one is converted for the view) was drawn through
     // an antialiased clip over black: the edge pixels of the corners, and of a frame that covers the last
     // row only in part, may round differently. Elsewhere nothing changes.
@@ -626,9 +636,6 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
                                         .arg(where.y())
                                         .arg(video.x())
                                         .arg(video.y())));
-    opaque.save(QStringLiteral("opaque-video-%1%2.png").arg(ownSize ? "own" : "scaled", dark ? "-dark" : ""));
-    seeThrough.save(
-        QStringLiteral("see-through-video-%1%2.png").arg(ownSize ? "own" : "scaled", dark ? "-dark" : ""));
 }
 
 void TestProjectVideoOverlay::snapshots_data()

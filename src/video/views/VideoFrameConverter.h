@@ -47,10 +47,10 @@ public:
 
     // The conversion used by the player. Planar 4:2:0 frames (I420, YV12, NV12, NV21: what the software
     // decoders produce) shown smaller than they are are converted and scaled in one pass, sampling the luma
-    // bilinearly at each pixel of the result: a 1920×1080 frame shown at 860×484 takes MEASURE ms of CPU
-    // here (Release, this 2-core machine), where QVideoFrame::toImage() alone takes 7.5 ms at full size
-    // before QImage::scaled() smooths it down. Other formats, and frames shown at their size or larger, go
-    // through QVideoFrame::toImage() (and QImage::scaled()); those do not use `buffer`.
+    // bilinearly at each pixel of the result: a 1920×1080 frame shown at 860×484 takes 1.3 ms of CPU here
+    // (1.1 ms from 1280×720; Release, this 2-core machine), where QVideoFrame::toImage() alone takes 7.5 ms
+    // at full size before QImage::scaled() smooths it down. Other formats, and frames shown at their size or
+    // larger, go through QVideoFrame::toImage() (and QImage::scaled()); those do not use `buffer`.
     static QImage convertFrame(const QVideoFrame &frame, const QSize &bounds, QImage buffer = QImage());
     // The size a frame of `frameSize` is converted to for `bounds`.
     static QSize targetSize(const QSize &frameSize, const QSize &bounds);

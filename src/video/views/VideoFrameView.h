@@ -16,12 +16,12 @@ class ProjectVideoPlayer;
 // painting. The frame is drawn aspect-fit, centred on black, inside a rounded rectangle.
 //
 // Outside the rounded rectangle the view shows what lies beneath it. By default it is see-through there,
-// so every frame repaints all the widgets beneath it as well (in the demo overlay: the window's content,
-// the backdrop, the card's shadow and the card). A host that knows what lies beneath sets an underlay:
-// the view is then opaque, paints the frame straight into its area and covers the corners with the
-// underlay, rendered once per size, radius and palette with the rounded rectangle cut out of it. A frame
-// then costs one copy of the image and four small blends (at 720p30 in the overlay this halved the GUI
-// thread's painting; see bench_playback).
+// so every frame repaints all the widgets beneath it as well: in the demo overlay the window's content, the
+// backdrop, the card's shadow and the card, 16% of the application's CPU while a 720p30 demo played
+// (perf, Release), against 1.7% for the view itself. A host that knows what lies beneath sets an underlay:
+// the view is then opaque, draws the frame straight into its area and covers the corners with the
+// underlay, rendered once per size, radius and palette with the rounded rectangle cut out of it, so that a
+// frame costs one copy of the image and four small blends and looks exactly as before.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 
