@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -593,12 +594,20 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
         other.emplace(!dark);
         QTRY_COMPARE(Theme::isDark(frames->palette()), !dark);
     }
-    const QImage opaque = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the window shows, from its backing store (the way frames are painted while playing).
+    const auto onScreen = [&] {
+        QTest::qWait(50);
+        return host.window->screen()
+            ->grabWindow(host.window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage opaque = onScreen();
 
     // The same picture with the video see-through, painted over what lies beneath it.
     frames->setUnderlay({});
     QVERIFY(!frames->testAttribute(Qt::WA_OpaquePaintEvent));
-    const QImage seeThrough = host.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage seeThrough = onScreen();
     QCOMPARE(opaque.size(), seeThrough.size());
 
     // A frame of another size (shown only until the next one is converted for the view) was drawn through
