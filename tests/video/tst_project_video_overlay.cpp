@@ -565,19 +565,22 @@ void TestProjectVideoOverlay::aFrameRepaintsTheVideoAlone()
 void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore_data()
 {
     QTest::addColumn<bool>("dark");
-    QTest::addColumn<bool>("ownSize");
-    QTest::addColumn<bool>("switched"); // to the other appearance while playing
+    QTest::addColumn<QSize>("frameSize"); // empty: converted for the view
+    QTest::addColumn<bool>("switched");   // to the other appearance while playing
     for (const bool dark : {false, true}) {
-        QTest::addRow("converted for the view%s", dark ? ", dark" : "") << dark << true << false;
-        QTest::addRow("scaled down%s", dark ? ", dark" : "") << dark << false << false;
-        QTest::addRow("switched to %s while playing", dark ? "light" : "dark") << dark << true << true;
+        const char *appearance = dark ? ", dark" : "";
+        QTest::addRow("converted for the view%s", appearance) << dark << QSize() << false;
+        // Until a frame is converted for a new size, it is scaled; another shape leaves black bars.
+        QTest::addRow("scaled down%s", appearance) << dark << QSize(1280, 720) << false;
+        QTest::addRow("another shape%s", appearance) << dark << QSize(640, 480) << false;
+        QTest::addRow("switched to %s while playing", dark ? "light" : "dark") << dark << QSize() << true;
     }
 }
 
 void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
 {
     QFETCH(bool, dark);
-    QFETCH(bool, ownSize);
+    QFETCH(QSize, frameSize);
     QFETCH(bool, switched);
     const ScopedColorScheme scheme(dark);
     Host host;
@@ -587,7 +590,7 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
     QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
     VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
     QVERIFY(frames->hasUnderlay());
-    host.players.last()->showFrame(sampleVideoFrame(ownSize ? frames->size() : QSize(1280, 720)));
+    host.players.last()->showFrame(sampleVideoFrame(frameSize.isEmpty() ? frames->size() : frameSize));
     std::optional<ScopedColorScheme> other;
     if (switched) {
         host.window->grab();
@@ -610,25 +613,12 @@ void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
     const QImage seeThrough = onScreen();
     QCOMPARE(opaque.size(), seeThrough.size());
 
-    // A frame of another size (shown only until the next one is converted for the view) was drawn through
-    // an antialiased clip over black: the edge pixels of the corners, and of a frame that covers the last
-    // row only in part, may round differently. Elsewhere nothing changes.
+    // Pixel for pixel the same.
     const QRect video(frames->mapTo(host.window.get(), QPoint()), frames->size());
-    const int corner = int(std::ceil(frames->cornerRadius())) + 1;
-    const auto atEdge = [&](const QPoint &point) {
-        if (ownSize || !video.contains(point))
-            return false;
-        const bool nearSide = point.x() < video.left() + corner || point.x() > video.right() - corner;
-        const bool nearEnd = point.y() < video.top() + corner || point.y() > video.bottom() - corner;
-        return (nearSide && nearEnd) || point.x() == video.left() || point.x() == video.right() ||
-               point.y() == video.top() || point.y() == video.bottom();
-    };
     int worst = 0;
     QPoint where;
     for (int y = 0; y < opaque.height(); ++y) {
         for (int x = 0; x < opaque.width(); ++x) {
-            if (atEdge(QPoint(x, y)))
-                continue;
             const QRgb a = opaque.pixel(x, y);
             const QRgb b = seeThrough.pixel(x, y);
             const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),

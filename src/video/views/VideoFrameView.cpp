@@ -152,14 +152,18 @@ const QList<VideoFrameView::UnderlayPiece> &VideoFrameView::underlayPieces()
         return m_underlayPieces;
     m_underlaySize = size;
     m_underlayPieces.clear();
-    // The underlay with the rounded rectangle cut out, antialiased: where the frame covers a fraction of a
-    // pixel, the underlay keeps the rest, as when the frame is drawn over it.
-    QImage around(size, QImage::Format_ARGB32_Premultiplied);
-    around.setDevicePixelRatio(ratio);
-    around.fill(Qt::transparent);
+    // The underlay as it is, and with the rounded rectangle cut out, antialiased: where the frame covers a
+    // fraction of a pixel, the underlay keeps the rest, as when the frame is drawn over it.
+    QImage beneath(size, QImage::Format_ARGB32_Premultiplied);
+    beneath.setDevicePixelRatio(ratio);
+    beneath.fill(Qt::transparent);
+    {
+        QPainter painter(&beneath);
+        m_underlay(painter);
+    }
+    QImage around = beneath;
     {
         QPainter painter(&around);
-        m_underlay(painter);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(shape(), Qt::black);
@@ -182,9 +186,10 @@ const QList<VideoFrameView::UnderlayPiece> &VideoFrameView::underlayPieces()
     for (const QRect &piece : pieces) {
         if (piece.isEmpty() || transparent(around, piece))
             continue;
-        QImage image = around.copy(piece);
-        image.setDevicePixelRatio(ratio);
-        m_underlayPieces.append({piece.topLeft(), image});
+        UnderlayPiece kept{piece.topLeft(), around.copy(piece), beneath.copy(piece)};
+        kept.around.setDevicePixelRatio(ratio);
+        kept.beneath.setDevicePixelRatio(ratio);
+        m_underlayPieces.append(kept);
     }
     return m_underlayPieces;
 }
@@ -206,34 +211,36 @@ void VideoFrameView::paintEvent(QPaintEvent *)
                            ratio);
         exact = true;
     }
-    if (m_underlay)
-        paintOpaque(painter, image, target);
-    else
-        paintSeeThrough(painter, image, target, exact);
-}
-
-void VideoFrameView::paintOpaque(QPainter &painter, const QImage &image, const QRectF &target)
-{
-    // Black where the frame does not cover the view, the frame, then the underlay around the rounded
-    // rectangle.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (image.isNull() || !target.contains(QRectF(rect())))
-        painter.fillRect(rect(), Qt::black);
-    if (!image.isNull())
-        painter.drawImage(target, image);
-    const qreal ratio = devicePixelRatioF();
+    // The usual case: a frame that fills the view at its own size.
+    const bool filled = exact && ratio == 1 && target.contains(QRectF(rect()));
+    if (!m_underlay) {
+        paintSeeThrough(painter, image, target, filled);
+        return;
+    }
+    if (filled) {
+        // The frame, then the underlay around the rounded rectangle: the same pixels as the frame drawn
+        // over the underlay through the antialiased shape.
+        painter.drawImage(target.topLeft(), image);
+        for (const UnderlayPiece &piece : underlayPieces())
+            painter.drawImage(QPointF(piece.position), piece.around);
+        return;
+    }
+    // Otherwise the underlay where the shape leaves anything of it, and the frame drawn over it as
+    // without one (the rest of the view the shape covers entirely).
     for (const UnderlayPiece &piece : underlayPieces())
-        painter.drawImage(QPointF(piece.position) / ratio, piece.image);
+        painter.drawImage(QPointF(piece.position) / ratio, piece.beneath);
+    paintSeeThrough(painter, image, target, false);
 }
 
-void VideoFrameView::paintSeeThrough(QPainter &painter, const QImage &image, const QRectF &target, bool exact)
+void VideoFrameView::paintSeeThrough(QPainter &painter, const QImage &image, const QRectF &target,
+                                     bool filled)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPainterPath shape = this->shape();
-    // The usual case, a frame that fills the view at its own size: one fill of the rounded shape with the
-    // frame as its texture, instead of black, a clip mask and the frame over it.
-    if (exact && devicePixelRatioF() == 1 && target.contains(QRectF(rect()))) {
+    // A frame that fills the view at its own size: one fill of the rounded shape with the frame as its
+    // texture, instead of black, a clip mask and the frame over it.
+    if (filled) {
         QBrush texture(image);
         texture.setTransform(QTransform::fromTranslate(target.left(), target.top()));
         painter.fillPath(shape, texture);

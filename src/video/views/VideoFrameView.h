@@ -66,11 +66,11 @@ private:
     // One piece of the underlay that shows around the rounded rectangle, in device pixels.
     struct UnderlayPiece {
         QPoint position;
-        QImage image;
+        QImage around;  // with the rounded rectangle cut out
+        QImage beneath; // as it is
     };
 
-    void paintSeeThrough(QPainter &painter, const QImage &image, const QRectF &target, bool exact);
-    void paintOpaque(QPainter &painter, const QImage &image, const QRectF &target);
+    void paintSeeThrough(QPainter &painter, const QImage &image, const QRectF &target, bool filled);
     QPainterPath shape() const;
     const QList<UnderlayPiece> &underlayPieces();
 
