@@ -13,6 +13,7 @@
 #include "video/views/ProjectVideoOverlay.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
+#include "video/views/VideoFrameView.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -117,6 +119,9 @@ private slots:
     void closingDuringOpeningNeverPlays_data();
     void closingDuringOpeningNeverPlays();
     void escapeInFullScreenLeavesFullScreenOnly();
+    void aFrameRepaintsTheVideoAlone();
+    void theOpaqueVideoLooksAsBefore_data();
+    void theOpaqueVideoLooksAsBefore();
     void springFollowsItsParameters();
     void reduceMotionChangesApplyAtOnce();
     void modalForAssistiveTechnologies();
@@ -518,6 +523,118 @@ void TestProjectVideoOverlay::springFollowsItsParameters()
         spring.setCurrentTime(time);
     QCOMPARE(spring.value(), 0.0);
     QCOMPARE(logicalAgain.size(), 1); // only the final target completes
+}
+
+void TestProjectVideoOverlay::aFrameRepaintsTheVideoAlone()
+{
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    host.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.window.get()));
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(!overlay->isAnimating());
+    QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
+    VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
+    QVERIFY(frames->testAttribute(Qt::WA_OpaquePaintEvent));
+    host.players.last()->showFrame(sampleVideoFrame(frames->size()));
+    QTest::qWait(50);
+
+    // Paints counted per widget while frames arrive: only the video repaints, nothing beneath it (the
+    // window's content, the backdrop, the card and the video view's backdrop).
+    struct PaintCounter : QObject {
+        QHash<QObject *, int> paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        host.players.last()->showFrame(sampleVideoFrame(frames->size()));
+        QTRY_VERIFY(counter.paints.value(frames) > i);
+    }
+    qApp->removeEventFilter(&counter);
+    QCOMPARE(counter.paints.value(frames), 3);
+    for (QObject *widget : counter.paints.keys())
+        QVERIFY2(widget == frames, qPrintable(widget->objectName() + QLatin1String(" ") +
+                                              QLatin1String(widget->metaObject()->className())));
+}
+
+void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("frameSize"); // empty: converted for the view
+    QTest::addColumn<bool>("switched");   // to the other appearance while playing
+    for (const bool dark : {false, true}) {
+        const char *appearance = dark ? ", dark" : "";
+        QTest::addRow("converted for the view%s", appearance) << dark << QSize() << false;
+        // Until a frame is converted for a new size, it is scaled; another shape leaves black bars.
+        QTest::addRow("scaled down%s", appearance) << dark << QSize(1280, 720) << false;
+        QTest::addRow("another shape%s", appearance) << dark << QSize(640, 480) << false;
+        QTest::addRow("switched to %s while playing", dark ? "light" : "dark") << dark << QSize() << true;
+    }
+}
+
+void TestProjectVideoOverlay::theOpaqueVideoLooksAsBefore()
+{
+    QFETCH(bool, dark);
+    QFETCH(QSize, frameSize);
+    QFETCH(bool, switched);
+    const ScopedColorScheme scheme(dark);
+    Host host;
+    host.cache.prepareResult = cachedURL;
+    ProjectVideoOverlay *overlay = host.open(true);
+    QTRY_VERIFY(!overlay->isAnimating());
+    QTRY_VERIFY(host.players.last() && host.players.last()->hasFrameReceiver());
+    VideoFrameView *frames = overlay->videoView()->playerView()->frameView();
+    QVERIFY(frames->hasUnderlay());
+    host.players.last()->showFrame(sampleVideoFrame(frameSize.isEmpty() ? frames->size() : frameSize));
+    std::optional<ScopedColorScheme> other;
+    if (switched) {
+        host.window->grab();
+        other.emplace(!dark);
+        QTRY_COMPARE(Theme::isDark(frames->palette()), !dark);
+    }
+    // What the window shows, from its backing store (the way frames are painted while playing).
+    const auto onScreen = [&] {
+        QTest::qWait(50);
+        return host.window->screen()
+            ->grabWindow(host.window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage opaque = onScreen();
+
+    // The same picture with the video see-through, painted over what lies beneath it.
+    frames->setUnderlay({});
+    QVERIFY(!frames->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage seeThrough = onScreen();
+    QCOMPARE(opaque.size(), seeThrough.size());
+
+    // Pixel for pixel the same.
+    const QRect video(frames->mapTo(host.window.get(), QPoint()), frames->size());
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            const QRgb a = opaque.pixel(x, y);
+            const QRgb b = seeThrough.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                             std::abs(qBlue(a) - qBlue(b))});
+            if (difference > worst) {
+                worst = difference;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst == 0, qPrintable(QStringLiteral("%1 at %2,%3 (the video at %4,%5)")
+                                        .arg(worst)
+                                        .arg(where.x())
+                                        .arg(where.y())
+                                        .arg(video.x())
+                                        .arg(video.y())));
 }
 
 void TestProjectVideoOverlay::snapshots_data()

@@ -34,7 +34,7 @@ struct HeldConversion {
 
     VideoFrameConverter::Conversion function()
     {
-        return [this](const QVideoFrame &frame, const QSize &target) {
+        return [this](const QVideoFrame &frame, const QSize &target, QImage) {
             {
                 QMutexLocker lock(&mutex);
                 converted << frame.startTime();
@@ -116,6 +116,7 @@ private slots:
     void framesArriveWhileHiddenAreNotConvertedUntilShown();
     void aNewSizeConvertsTheLastFrameAgainOnlyWhenItChanged();
     void destroyedWhileConvertingWaitsForIt();
+    void spareImagesAreReusedOnlyOnceTheViewLetsGo();
     void targetSizeFitsTheFrame_data();
     void targetSizeFitsTheFrame();
     void planarFramesShownSmallerConvertAndScaleInOnePass_data();
@@ -221,7 +222,7 @@ void TestVideoFrameConverter::destroyedWhileConvertingWaitsForIt()
     std::atomic<bool> finished = false;
     QSemaphore started;
     QSemaphore proceed;
-    auto converter = std::make_unique<VideoFrameConverter>([&](const QVideoFrame &, const QSize &) {
+    auto converter = std::make_unique<VideoFrameConverter>([&](const QVideoFrame &, const QSize &, QImage) {
         started.release();
         proceed.acquire();
         finished = true;
@@ -239,6 +240,70 @@ void TestVideoFrameConverter::destroyedWhileConvertingWaitsForIt()
     QVERIFY(finished);
     later.join();
     QVERIFY(!started.tryAcquire(1, 100));
+}
+
+void TestVideoFrameConverter::spareImagesAreReusedOnlyOnceTheViewLetsGo()
+{
+    // Each conversion writes its frame's number into the buffer it is given (when it has one) and returns
+    // it, as the real conversion does.
+    QMutex mutex;
+    QList<const uchar *> buffersGiven;
+    VideoFrameConverter converter([&](const QVideoFrame &frame, const QSize &, QImage buffer) {
+        {
+            QMutexLocker lock(&mutex);
+            buffersGiven << (buffer.isNull() ? nullptr : buffer.constBits());
+        }
+        if (buffer.isNull())
+            buffer = QImage(16, 16, QImage::Format_RGB32);
+        buffer.fill(uint(frame.startTime()));
+        return buffer;
+    });
+    QSignalSpy ready(&converter, &VideoFrameConverter::imageReady);
+    const auto convert = [&](qint64 number) {
+        const qsizetype before = ready.size();
+        converter.offer(numberedFrame(number));
+        return QTest::qWaitFor([&] { return ready.size() > before; }, 10000);
+    };
+    const auto drawn = [](const QImage &image) { return image.pixel(8, 8) & 0xffffff; };
+
+    // The view holds every image it was given, as while it draws it: none is written into.
+    QList<QImage> held;
+    for (qint64 number = 1; number <= 4; ++number) {
+        QVERIFY(convert(number));
+        held << converter.image();
+    }
+    for (int i = 0; i < held.size(); ++i)
+        QCOMPARE(drawn(held.at(i)), QRgb(i + 1));
+    {
+        QMutexLocker lock(&mutex);
+        QCOMPARE(buffersGiven, QList<const uchar *>(4, nullptr));
+    }
+
+    // The view lets go of all but the newest: the image it replaced is written into next time.
+    const uchar *replaced = held.at(2).constBits();
+    held = {held.last()};
+    QVERIFY(convert(5));
+    {
+        QMutexLocker lock(&mutex);
+        QCOMPARE(buffersGiven.last(), replaced);
+    }
+    QCOMPARE(drawn(held.first()), QRgb(4));
+    QCOMPARE(drawn(converter.image()), QRgb(5));
+
+    // Held from here on: the newest image is never the spare, and the one before it is still drawn.
+    held << converter.image();
+    QVERIFY(convert(6));
+    QVERIFY(convert(7));
+    QCOMPARE(drawn(held.at(0)), QRgb(4));
+    QCOMPARE(drawn(held.at(1)), QRgb(5));
+    QCOMPARE(drawn(converter.image()), QRgb(7));
+
+    // Cleared, nothing is kept to write into.
+    converter.clear();
+    held.clear();
+    QVERIFY(convert(8));
+    QMutexLocker lock(&mutex);
+    QCOMPARE(buffersGiven.last(), nullptr);
 }
 
 void TestVideoFrameConverter::targetSizeFitsTheFrame_data()

@@ -5,8 +5,8 @@
 #include <QTransform>
 
 // Draws the demo card scaled about its centre, moved and faded, from a picture of the card and its children
-// (the video surface included, since it is a plain widget). At rest, fully open, the overlay switches it
-// off so that the card paints directly.
+// (the video surface included, since it is a plain widget). At rest, fully open, the overlay removes it so
+// that the card paints directly (a disabled effect still makes Qt repaint all that lies beneath the card).
 class CardTransitionEffect : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;

@@ -6,10 +6,12 @@
 #include "style/Theme.h"
 #include "video/VideoCaching.h"
 #include "video/views/CardTransitionEffect.h"
+#include "video/views/DismissiblePlayerView.h"
 #include "video/views/OverlayCard.h"
 #include "video/views/OverlayTitleLabel.h"
 #include "video/views/ProjectVideoView.h"
 #include "video/views/SpringAnimation.h"
+#include "video/views/VideoFrameView.h"
 #include "widgets/AccessibleHeading.h"
 
 #include <QApplication>
@@ -57,9 +59,9 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
                                          MotionSetting *motion, QWidget *parent)
     : QWidget(parent), m_video(video), m_sourceFrame(sourceFrame), m_availableSize(availableSize),
       m_onDismiss(std::move(onDismiss)), m_reduceMotion(motion && motion->reduceMotion()),
-      m_card(new OverlayCard(cardCornerRadius, this)), m_effect(new CardTransitionEffect(m_card)),
-      m_closeButton(new QToolButton(m_card)), m_spring(new SpringAnimation(0.38, 0.86, this)),
-      m_fade(new QVariantAnimation(this)), m_shadow(cardCornerRadius, shadowRadius, shadowOpacity)
+      m_card(new OverlayCard(cardCornerRadius, this)), m_closeButton(new QToolButton(m_card)),
+      m_spring(new SpringAnimation(0.38, 0.86, this)), m_fade(new QVariantAnimation(this)),
+      m_shadow(cardCornerRadius, shadowRadius, shadowOpacity)
 {
     setObjectName(QStringLiteral("projectVideoOverlay"));
     markAccessibleModal(this);
@@ -69,7 +71,6 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
     setAttribute(Qt::WA_NoSystemBackground);
 
     m_card->setObjectName(QStringLiteral("demoCard"));
-    m_card->setGraphicsEffect(m_effect);
 
     auto *title = new OverlayTitleLabel(video.title, m_card);
     title->setObjectName(QStringLiteral("demoTitle"));
@@ -86,6 +87,7 @@ ProjectVideoOverlay::ProjectVideoOverlay(const ProjectVideo &video, QRectF sourc
 
     m_videoView = new ProjectVideoView(
         video, false, true, [this] { closeDemo(); }, cache, m_card);
+    connect(m_videoView, &ProjectVideoView::playbackChanged, this, &ProjectVideoOverlay::coverFrameCorners);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(headerSpacing);
@@ -249,9 +251,21 @@ void ProjectVideoOverlay::animateExpansion(qreal target, Completion completion)
 void ProjectVideoOverlay::setExpansion(qreal value)
 {
     m_expansion = value;
-    m_effect->setTransition(cardScale(), cardOffset(), cardOpacity());
-    // Fully open and at rest, the card paints directly (video frames then cost one paint of the surface).
-    m_effect->setEnabled(!(m_expansion == 1 && m_isExpanded && !m_isClosing && !isAnimating()));
+    // Fully open and at rest, the card paints directly, without the effect: Qt repaints everything beneath
+    // a widget inside one with an effect, even a disabled one, so the video's frames would repaint the
+    // window's content too.
+    const bool atRest = m_expansion == 1 && m_isExpanded && !m_isClosing && !isAnimating();
+    if (atRest) {
+        if (m_effect)
+            m_card->setGraphicsEffect(nullptr); // deletes it
+        m_effect = nullptr;
+    } else {
+        if (!m_effect) {
+            m_effect = new CardTransitionEffect(m_card);
+            m_card->setGraphicsEffect(m_effect);
+        }
+        m_effect->setTransition(cardScale(), cardOffset(), cardOpacity());
+    }
     update();
 }
 
@@ -292,6 +306,24 @@ void ProjectVideoOverlay::logicallyComplete()
         }
         break;
     }
+}
+
+void ProjectVideoOverlay::coverFrameCorners()
+{
+    DismissiblePlayerView *surface = m_videoView->playerView();
+    if (!surface || surface->frameView()->hasUnderlay())
+        return;
+    // Behind the frames lie the card's opaque material and the video view's own backdrop: with them
+    // painted into its corners, the frame view is opaque and a frame repaints nothing beneath it.
+    VideoFrameView *frames = surface->frameView();
+    frames->setUnderlay([this, frames](QPainter &painter) {
+        painter.fillRect(frames->rect(), Theme::cardBackground(m_card->palette()));
+        // In full screen the surface is a window of its own, with square corners.
+        if (frames->window() != m_videoView->window())
+            return;
+        const QPoint origin = frames->mapTo(m_videoView, QPoint());
+        m_videoView->render(&painter, QPoint(), QRegion(QRect(origin, frames->size())), {});
+    });
 }
 
 void ProjectVideoOverlay::updateCardInteraction()

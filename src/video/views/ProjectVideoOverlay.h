@@ -113,6 +113,8 @@ private:
     void finishMotion();
     void logicallyComplete();
     void updateCardInteraction();
+    // Gives the frame view of a new player surface what lies beneath it, so that it paints opaquely.
+    void coverFrameCorners();
     // Hides the parent's other children from assistive technologies while the overlay is shown, and
     // brings back those it hid.
     void hideContentBeneath();
@@ -135,7 +137,7 @@ private:
     Completion m_completion = Completion::none;
 
     QWidget *m_card;
-    CardTransitionEffect *m_effect;
+    CardTransitionEffect *m_effect = nullptr; // on the card while it moves or fades, none at rest
     QToolButton *m_closeButton;
     ProjectVideoView *m_videoView;
     SpringAnimation *m_spring;

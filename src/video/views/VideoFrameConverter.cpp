@@ -54,11 +54,6 @@ ColourMatrix colourMatrix(const QVideoFrameFormat &format)
             fixed(2 * (1 - kb) * chroma)};
 }
 
-inline uint8_t clampByte(int value)
-{
-    return uint8_t(std::clamp(value >> 16, 0, 255));
-}
-
 // One axis of a bilinear resampling: for each target index, the first source index and the weight (0…256)
 // of the next one.
 struct Taps {
@@ -88,47 +83,81 @@ Taps taps(int targetLength, int sourceLength)
 
 // Converts a mapped 4:2:0 frame, sampling the luma bilinearly and the chroma (half the resolution already)
 // at the nearest sample: `u` and `v` point at the first Cb and Cr sample, `chromaStep` is the distance
-// between two samples of one chroma plane (1 planar, 2 interleaved).
+// between two samples of one chroma plane (1 planar, 2 interleaved). Writes into `image` when it has the
+// target's size and format (a buffer nobody else holds).
+//
+// Row by row, in passes the compiler vectorises: the two luma rows a result row lies between are blended
+// into one row first (16-bit arithmetic over the whole source width), then each result pixel blends two
+// samples of that row; the chroma's part of each result pixel is worked out once per chroma row.
 QImage convertYuv420(const QVideoFrame &frame, const QSize &target, const uint8_t *u, const uint8_t *v,
-                     int chromaStride, int chromaStep)
+                     int chromaStride, int chromaStep, QImage image)
 {
     const QSize source = frame.size();
     const uint8_t *luma = frame.bits(0);
     const int lumaStride = frame.bytesPerLine(0);
     const ColourMatrix m = colourMatrix(frame.surfaceFormat());
+    const int width = target.width();
+    const size_t columns = size_t(width);
 
-    const Taps lumaX = taps(target.width(), source.width());
+    const Taps lumaX = taps(width, source.width());
     const Taps lumaY = taps(target.height(), source.height());
-    std::vector<int> chromaX(size_t(target.width()));
-    for (int x = 0; x < target.width(); ++x)
-        chromaX[size_t(x)] =
-            int((qint64(x) * 2 + 1) * source.width() / (2 * target.width()) / 2) * chromaStep;
+    std::vector<int> chromaX(columns);
+    for (int x = 0; x < width; ++x)
+        chromaX[size_t(x)] = int((qint64(x) * 2 + 1) * source.width() / (2 * width) / 2) * chromaStep;
+    // The luma's part of a pixel, by luma value.
+    int lumaPart[256];
+    for (int value = 0; value < 256; ++value)
+        lumaPart[value] = (value - m.black) * m.y + (1 << 15);
 
-    QImage image(target, QImage::Format_RGB32);
+    if (image.size() != target || image.format() != QImage::Format_RGB32)
+        image = QImage(target, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    std::vector<uint8_t> blended(size_t(source.width()) + 1);
+    std::vector<int> light(columns), red(columns), green(columns), blue(columns);
+    qsizetype lastChromaRow = -1;
     for (int y = 0; y < target.height(); ++y) {
-        const int wy = lumaY.weight[size_t(y)];
-        const uint8_t *luma0 = luma + qsizetype(lumaY.index[size_t(y)]) * lumaStride;
-        const uint8_t *luma1 = wy ? luma0 + lumaStride : luma0;
         const qsizetype chromaRow =
             qsizetype((qint64(y) * 2 + 1) * source.height() / (2 * target.height()) / 2);
-        const uint8_t *cbRow = u + chromaRow * chromaStride;
-        const uint8_t *crRow = v + chromaRow * chromaStride;
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < target.width(); ++x) {
-            const int lx = lumaX.index[size_t(x)];
-            const int wx = lumaX.weight[size_t(x)];
-            const int nx = wx ? 1 : 0;
-            const int top = luma0[lx] * (256 - wx) + luma0[lx + nx] * wx;
-            const int bottom = luma1[lx] * (256 - wx) + luma1[lx + nx] * wx;
-            const int luminance = (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
-            const int cx = chromaX[size_t(x)];
-            const int cb = cbRow[cx] - 128;
-            const int cr = crRow[cx] - 128;
-            const int l = (luminance - m.black) * m.y;
-            out[x] =
-                qRgb(clampByte(l + m.v * cr), clampByte(l - m.gu * cb - m.gv * cr), clampByte(l + m.u * cb));
+        if (chromaRow != lastChromaRow) {
+            lastChromaRow = chromaRow;
+            const uint8_t *cbRow = u + chromaRow * chromaStride;
+            const uint8_t *crRow = v + chromaRow * chromaStride;
+            for (size_t x = 0; x < columns; ++x) {
+                const int cb = cbRow[chromaX[x]] - 128;
+                const int cr = crRow[chromaX[x]] - 128;
+                red[x] = m.v * cr;
+                green[x] = -m.gu * cb - m.gv * cr;
+                blue[x] = m.u * cb;
+            }
+        }
+
+        const uint16_t below = uint16_t(lumaY.weight[size_t(y)]);
+        const uint16_t above = uint16_t(256 - below);
+        const uint8_t *luma0 = luma + qsizetype(lumaY.index[size_t(y)]) * lumaStride;
+        const uint8_t *row = luma0;
+        if (below) {
+            // The weights add up to 256, so the sum stays within 16 bits.
+            const uint8_t *luma1 = luma0 + lumaStride;
+            uint8_t *out = blended.data();
+            for (int x = 0; x < source.width(); ++x)
+                out[x] = uint8_t(uint16_t(luma0[x] * above + luma1[x] * below + 128) >> 8);
+            row = out;
+        }
+        for (size_t x = 0; x < columns; ++x) {
+            const int lx = lumaX.index[x];
+            const int wx = lumaX.weight[x];
+            // A weight of 0 never reads the next sample (the last column has none).
+            const int next = wx ? row[lx + 1] : 0;
+            light[x] = lumaPart[(row[lx] * (256 - wx) + next * wx + 128) >> 8];
+        }
+        auto *out = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (size_t x = 0; x < columns; ++x) {
+            const int l = light[x];
+            const quint32 r = quint32(std::clamp((l + red[x]) >> 16, 0, 255));
+            const quint32 g = quint32(std::clamp((l + green[x]) >> 16, 0, 255));
+            const quint32 b = quint32(std::clamp((l + blue[x]) >> 16, 0, 255));
+            out[x] = 0xff000000u | r << 16 | g << 8 | b;
         }
     }
     return image;
@@ -181,6 +210,7 @@ void VideoFrameConverter::clear()
     m_waiting = QVideoFrame();
     m_converted = QVideoFrame();
     m_image = QImage();
+    m_spare = QImage();
 }
 
 void VideoFrameConverter::startLocked()
@@ -197,13 +227,19 @@ void VideoFrameConverter::convertWaiting()
     while (m_active && m_waiting.isValid()) {
         const QVideoFrame frame = std::exchange(m_waiting, QVideoFrame());
         const QSize bounds = m_bounds;
+        QImage buffer = std::exchange(m_spare, QImage());
         lock.unlock();
-        QImage image = m_conversion(frame, bounds);
+        // Nobody can take a new reference to the spare image, so one it still shares with the view now
+        // stays shared until the view lets go of it: only an image held here alone is written into.
+        if (!buffer.isDetached())
+            buffer = QImage();
+        QImage image = m_conversion(frame, bounds, std::move(buffer));
         lock.relock();
         if (image.isNull())
             continue;
         m_converted = frame;
-        m_image = std::move(image);
+        // The image replaced becomes the spare; the view may still be drawing it.
+        m_spare = std::exchange(m_image, std::move(image));
         QMetaObject::invokeMethod(this, &VideoFrameConverter::imageReady, Qt::QueuedConnection);
     }
     m_converting = false;
@@ -216,7 +252,7 @@ QSize VideoFrameConverter::targetSize(const QSize &frameSize, const QSize &bound
     return QSizeF(frameSize).scaled(QSizeF(bounds), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
 }
 
-QImage VideoFrameConverter::convertFrame(const QVideoFrame &input, const QSize &bounds)
+QImage VideoFrameConverter::convertFrame(const QVideoFrame &input, const QSize &bounds, QImage buffer)
 {
     QVideoFrame frame(input);
     const QSize target = targetSize(frame.size(), bounds);
@@ -237,8 +273,9 @@ QImage VideoFrameConverter::convertFrame(const QVideoFrame &input, const QSize &
             case QVideoFrameFormat::Format_YV12:
                 if (frame.planeCount() >= 3 && frame.bits(2)) {
                     const bool swapped = format == QVideoFrameFormat::Format_YV12;
-                    image = convertYuv420(frame, target, frame.bits(swapped ? 2 : 1),
-                                          frame.bits(swapped ? 1 : 2), frame.bytesPerLine(1), 1);
+                    image =
+                        convertYuv420(frame, target, frame.bits(swapped ? 2 : 1), frame.bits(swapped ? 1 : 2),
+                                      frame.bytesPerLine(1), 1, std::move(buffer));
                 }
                 break;
             case QVideoFrameFormat::Format_NV12:
@@ -246,7 +283,7 @@ QImage VideoFrameConverter::convertFrame(const QVideoFrame &input, const QSize &
                 const uint8_t *chroma = frame.bits(1);
                 const bool swapped = format == QVideoFrameFormat::Format_NV21;
                 image = convertYuv420(frame, target, chroma + (swapped ? 1 : 0), chroma + (swapped ? 0 : 1),
-                                      frame.bytesPerLine(1), 2);
+                                      frame.bytesPerLine(1), 2, std::move(buffer));
                 break;
             }
             default:

@@ -17,13 +17,18 @@
 // kept until a newer one replaces it. While inactive (the view is hidden) frames are kept waiting but not
 // converted; the newest is converted when the view shows again. A new size converts the last frame again
 // when no newer one waits, so a paused video follows the view's size.
+//
+// The image a newer one replaces is kept as a spare and converted into next time if the view no longer
+// holds it, so playing does not allocate (and fault in) a new image for every frame; an image the view may
+// still draw is never written into.
 class VideoFrameConverter : public QObject {
     Q_OBJECT
 
 public:
     // Converts `frame` to an image of at most `bounds` (device pixels) with the frame's aspect ratio, or of
-    // the frame's own size when `bounds` is empty; a null image when it cannot.
-    using Conversion = std::function<QImage(const QVideoFrame &frame, const QSize &bounds)>;
+    // the frame's own size when `bounds` is empty; a null image when it cannot. `buffer` is a spare image
+    // held by nobody else (or a null image), which the conversion may write into and return.
+    using Conversion = std::function<QImage(const QVideoFrame &frame, const QSize &bounds, QImage buffer)>;
 
     explicit VideoFrameConverter(Conversion conversion = &convertFrame, QObject *parent = nullptr);
     // Waits for the conversion under way.
@@ -42,11 +47,11 @@ public:
 
     // The conversion used by the player. Planar 4:2:0 frames (I420, YV12, NV12, NV21: what the software
     // decoders produce) shown smaller than they are are converted and scaled in one pass, sampling the luma
-    // bilinearly at each pixel of the result: a 1920×1080 frame shown at 860×484 takes 2.4 ms of CPU here
-    // (Release, this 2-core machine), where QVideoFrame::toImage() alone takes 7.5 ms at full size before
-    // QImage::scaled() smooths it down. Other formats, and frames shown at their size or larger, go
-    // through QVideoFrame::toImage() (and QImage::scaled()).
-    static QImage convertFrame(const QVideoFrame &frame, const QSize &bounds);
+    // bilinearly at each pixel of the result: a 1920×1080 frame shown at 860×484 takes 1.3 ms of CPU here
+    // (1.1 ms from 1280×720; Release, this 2-core machine), where QVideoFrame::toImage() alone takes 7.5 ms
+    // at full size before QImage::scaled() smooths it down. Other formats, and frames shown at their size or
+    // larger, go through QVideoFrame::toImage() (and QImage::scaled()); those do not use `buffer`.
+    static QImage convertFrame(const QVideoFrame &frame, const QSize &bounds, QImage buffer = QImage());
     // The size a frame of `frameSize` is converted to for `bounds`.
     static QSize targetSize(const QSize &frameSize, const QSize &bounds);
 
@@ -65,6 +70,7 @@ private:
     QVideoFrame m_waiting;   // the newest frame not yet converted
     QVideoFrame m_converted; // the frame of m_image
     QImage m_image;
+    QImage m_spare; // the image m_image replaced, written into next when the view has let go of it
     QSize m_bounds;
     bool m_active = true;
     bool m_converting = false;
