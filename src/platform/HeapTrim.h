@@ -5,3 +5,17 @@
 // malloc_trim(0), which releases the free pages of every arena; other C libraries return freed memory by
 // themselves or offer no such call, and nothing happens there.
 void trimHeapSoon();
+
+// Bounds how many heaps (glibc malloc arenas) the threads of the process allocate from. Call it first thing
+// in main, before any thread starts; a limit given in the environment (MALLOC_ARENA_MAX, GLIBC_TUNABLES)
+// is left as it is. Elsewhere nothing happens.
+//
+// Why: glibc gives threads up to eight arenas per core, and keeps the free space at the top of each arena
+// other than the main one (up to twice the largest block it has lately handed out by mmap, a decoded frame
+// here) even through malloc_trim, which only releases free blocks below the top. Every demo starts a new
+// pipeline whose threads land in arenas that earlier pipelines left, so the memory kept after a demo grew
+// with each demo until all sixteen arenas of this 2-core machine held their share. Measured with
+// bench_playback (Release, 20 demos opened and closed, VmRSS 3 s after each close): 1920×1080 at 60 fps
+// grew from 110 to 143 MiB, 1280×720 at 30 fps from 105 to 138 MiB; with two arenas both stay flat (95.5 to
+// 101 MiB and 96 to 101 MiB), at the same playback CPU.
+void limitHeapArenas();
