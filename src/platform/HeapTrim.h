@@ -4,6 +4,12 @@
 // system, on a worker thread so that the caller does not wait for it. With glibc's allocator this is
 // malloc_trim(0), which releases the free pages of every arena; other C libraries return freed memory by
 // themselves or offer no such call, and nothing happens there.
+//
+// The trim runs a second after the first call (calls meanwhile join it), from the calling thread's event
+// loop: what goes with the same event a little later is given back too. When a demo is dismissed, the
+// player goes first; the overlay with its images follows on the next turns of the event loop, and the
+// pipeline's threads end within the second. Measured with bench_playback (Release, 1920×1080): a second
+// trim 2 s after the close still gave back 2.7 MiB when the trim ran at once. Main thread only.
 void trimHeapSoon();
 
 // Bounds how many heaps (glibc malloc arenas) the threads of the process allocate from. Call it first thing

@@ -1,9 +1,11 @@
 #include "platform/HeapTrim.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -15,8 +17,65 @@
 class TestHeapTrim : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void memoryFreedJustAfterTheRequestIsGivenBack();
     void threadsShareTheLimitedHeaps();
 };
+
+namespace {
+
+// Resident memory in KiB (VmRSS); -1 when it cannot be read.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestHeapTrim::initTestCase()
+{
+    // As the application does: before any thread of this process allocates.
+    limitHeapArenas();
+}
+
+void TestHeapTrim::memoryFreedJustAfterTheRequestIsGivenBack()
+{
+#if !defined(__GLIBC__)
+    QSKIP("only glibc's allocator keeps freed memory until it is trimmed");
+#else
+    if (residentKiB() < 0)
+        QSKIP("no /proc/self/status");
+    // 32 MiB in blocks small enough for the heap itself, and one block after them that stays: the freed
+    // blocks lie below the top of the heap, where only a trim gives them back.
+    constexpr int blockCount = 512;
+    constexpr size_t blockSize = 64 * 1024;
+    std::vector<void *> blocks;
+    for (int i = 0; i <= blockCount; ++i) {
+        blocks.push_back(std::malloc(blockSize));
+        QVERIFY(blocks.back());
+        std::memset(blocks.back(), 1, blockSize);
+    }
+    void *const pin = blocks.back();
+    blocks.pop_back();
+    const qint64 used = residentKiB();
+
+    // The request comes first (the player goes); what goes on a later turn of the event loop (the overlay
+    // and its images) is given back with it.
+    trimHeapSoon();
+    QTest::qWait(100);
+    for (void *block : blocks)
+        std::free(block);
+    QTRY_VERIFY_WITH_TIMEOUT(residentKiB() < used - 24 * 1024, 5000);
+    std::free(pin);
+#endif
+}
 
 void TestHeapTrim::threadsShareTheLimitedHeaps()
 {
@@ -25,7 +84,6 @@ void TestHeapTrim::threadsShareTheLimitedHeaps()
 #else
     if (std::getenv("MALLOC_ARENA_MAX") || std::getenv("GLIBC_TUNABLES"))
         QSKIP("the environment sets the allocator's limits");
-    limitHeapArenas();
     // Eight threads allocate at once and hold their blocks until all have: without a limit, each would get
     // a heap of its own (glibc makes up to eight per core).
     constexpr int threadCount = 8;
