@@ -17,11 +17,13 @@ void trimHeapSoon();
 // is left as it is. Elsewhere nothing happens.
 //
 // Why: glibc gives threads up to eight arenas per core, and keeps the free space at the top of each arena
-// other than the main one (up to twice the largest block it has lately handed out by mmap, a decoded frame
+// other than the main one (up to twice the largest block it has given back to the system, a decoded frame
 // here) even through malloc_trim, which only releases free blocks below the top. Every demo starts a new
-// pipeline whose threads land in arenas that earlier pipelines left, so the memory kept after a demo grew
-// with each demo until all sixteen arenas of this 2-core machine held their share. Measured with
-// bench_playback (Release, 20 demos opened and closed, VmRSS 3 s after each close): 1920×1080 at 60 fps
-// grew from 110 to 143 MiB, 1280×720 at 30 fps from 105 to 138 MiB; with two arenas both stay flat (95.5 to
-// 101 MiB and 96 to 101 MiB), at the same playback CPU.
+// pipeline whose threads take arenas that earlier pipelines' threads left or make new ones, so the memory
+// kept after a demo grew with each demo until all sixteen arenas of this 2-core machine held their share.
+// Measured with bench_playback (Release, this machine, VmRSS 3 s after each of 20 further closes; the
+// build before this limit in the same minutes): 1920×1080 at 60 fps grew from 114 to 150 MiB with sixteen
+// arenas and stays at 93 to 99 MiB with two, 1280×720 at 30 fps from 107 to 135 MiB against 93 to 98 MiB.
+// Playback CPU is the same (1920×1080, medians of 3 runs: 0.63 CPU-s per second either way; four arenas
+// kept 104 MiB after the close against 98 with two).
 void limitHeapArenas();
