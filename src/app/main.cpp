@@ -6,6 +6,7 @@
 #include "platform/ColorSchemeSetting.h"
 #include "platform/DesktopSettings.h"
 #include "platform/FontConfigurationWarmUp.h"
+#include "platform/HeapTrim.h"
 #include "platform/MotionPreference.h"
 #include "platform/MotionSetting.h"
 #include "style/AppBrand.h"
@@ -69,6 +70,8 @@ void installTranslators(QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: demos open and close without the kept heap growing (see HeapTrim.h).
+    limitHeapArenas();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

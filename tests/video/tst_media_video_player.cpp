@@ -30,6 +30,7 @@ private slots:
     void aFileThatIsNoRecordingFails_data();
     void aFileThatIsNoRecordingFails();
     void aRecordingBecomesReadyAndHandsOverFrames();
+    void thePipelineEndsWithThePlayer();
     void aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning_data();
     void aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning();
     void pluginMetaDataMustMatchInterfaceAndQtVersion_data();
@@ -88,6 +89,39 @@ void TestMediaVideoPlayer::aRecordingBecomesReadyAndHandsOverFrames()
     QCOMPARE(player.currentFrame().cacheKey(), frame.cacheKey());
     player.pause();
     QTRY_VERIFY(!player.isPlaying());
+}
+
+void TestMediaVideoPlayer::thePipelineEndsWithThePlayer()
+{
+#if !defined(Q_OS_LINUX)
+    QSKIP("counts the process's threads in /proc");
+#else
+    const auto threadCount = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    qsizetype afterFirst = 0;
+    for (int demo = 1; demo <= 3; ++demo) {
+        qsizetype playing = 0;
+        {
+            MediaVideoPlayer player(QUrl::fromLocalFile(demoRecording()), nullptr, mediaPlugin());
+            QSignalSpy frames(&player, &ProjectVideoPlayer::frameChanged);
+            player.play();
+            // Every demo plays, the later ones on a pipeline of their own.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 10000);
+            playing = threadCount();
+        }
+        // The pipeline's threads (demuxing, queues, decoding, frame conversion) end with the player; the
+        // media framework's own few stay for the next demo, the same few after every demo.
+        if (demo == 1) {
+            QTest::qWait(2000);
+            afterFirst = threadCount();
+            QVERIFY2(afterFirst < playing,
+                     qPrintable(QStringLiteral("%1 threads playing, %2 after").arg(playing).arg(afterFirst)));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= afterFirst, 5000);
+        }
+    }
+#endif
 }
 
 void TestMediaVideoPlayer::aPluginThatCannotBeUsedFailsEveryRecordingWithOneWarning_data()
