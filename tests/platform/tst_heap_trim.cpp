@@ -1,6 +1,7 @@
 #include "platform/HeapTrim.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstdio>
@@ -23,6 +24,19 @@ private slots:
 };
 
 namespace {
+
+// A sanitizer brings an allocator of its own, with neither glibc's heaps nor its trimming.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool glibcAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool glibcAllocator = false;
+#else
+constexpr bool glibcAllocator = true;
+#endif
+#else
+constexpr bool glibcAllocator = true;
+#endif
 
 // Resident memory in KiB (VmRSS); -1 when it cannot be read.
 qint64 residentKiB()
@@ -50,6 +64,8 @@ void TestHeapTrim::memoryFreedJustAfterTheRequestIsGivenBack()
 #if !defined(__GLIBC__)
     QSKIP("only glibc's allocator keeps freed memory until it is trimmed");
 #else
+    if (!glibcAllocator)
+        QSKIP("a sanitizer's allocator replaces glibc's");
     if (residentKiB() < 0)
         QSKIP("no /proc/self/status");
     // 32 MiB in blocks small enough for the heap itself, and one block after them that stays: the freed
@@ -64,6 +80,7 @@ void TestHeapTrim::memoryFreedJustAfterTheRequestIsGivenBack()
     }
     void *const pin = blocks.back();
     blocks.pop_back();
+    const auto unpin = qScopeGuard([pin] { std::free(pin); });
     const qint64 used = residentKiB();
 
     // The request comes first (the player goes); what goes on a later turn of the event loop (the overlay
@@ -73,7 +90,6 @@ void TestHeapTrim::memoryFreedJustAfterTheRequestIsGivenBack()
     for (void *block : blocks)
         std::free(block);
     QTRY_VERIFY_WITH_TIMEOUT(residentKiB() < used - 24 * 1024, 5000);
-    std::free(pin);
 #endif
 }
 
@@ -82,6 +98,8 @@ void TestHeapTrim::threadsShareTheLimitedHeaps()
 #if !defined(__GLIBC__)
     QSKIP("only glibc's allocator keeps a heap per thread");
 #else
+    if (!glibcAllocator)
+        QSKIP("a sanitizer's allocator replaces glibc's");
     if (std::getenv("MALLOC_ARENA_MAX") || std::getenv("GLIBC_TUNABLES"))
         QSKIP("the environment sets the allocator's limits");
     // Eight threads allocate at once and hold their blocks until all have: without a limit, each would get
