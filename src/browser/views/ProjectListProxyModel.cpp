@@ -106,23 +106,6 @@ void ProjectListProxyModel::sortRows()
 void ProjectListProxyModel::forgetPreparedTexts()
 {
     m_prepared.assign(size_t(m_source->rowCount()), PreparedEntry{});
-    m_unprepared = m_prepared.size();
-}
-
-void ProjectListProxyModel::collectPreparedTexts()
-{
-    if (m_unprepared == 0)
-        return;
-    for (size_t row = 0; row < m_prepared.size(); ++row) {
-        PreparedEntry &entry = m_prepared[row];
-        if (entry.text)
-            continue;
-        // A prepared text stays where it is for as long as its row's project is unchanged.
-        if (const LocalizedSearch::PreparedText *text = m_source->preparedTextAt(int(row))) {
-            entry = {text->primaries.data(), text->primaries.size(), text};
-            --m_unprepared;
-        }
-    }
 }
 
 LocalizedSearch::Match ProjectListProxyModel::prefilter(int sourceRow)
@@ -134,7 +117,6 @@ LocalizedSearch::Match ProjectListProxyModel::prefilter(int sourceRow)
         if (!text)
             return LocalizedSearch::Match::uncertain;
         entry = {text->primaries.data(), text->primaries.size(), text};
-        --m_unprepared;
     }
     return LocalizedSearch::prefilter(entry.weights, entry.count, entry.text->clean, m_pattern);
 }
@@ -175,7 +157,6 @@ std::vector<int> ProjectListProxyModel::computeVisible()
         base = &previous;
     }
     LocalizedSearch &search = m_source->search();
-    collectPreparedTexts();
     std::vector<int> candidates;
     const std::vector<int> &rows = *base;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -279,10 +260,7 @@ void ProjectListProxyModel::sourceDataChanged(const QModelIndex &topLeft, const 
     m_candidates.reset();
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         // The row's project changed: its text is prepared again.
-        if (m_prepared[size_t(row)].text) {
-            m_prepared[size_t(row)] = {};
-            ++m_unprepared;
-        }
+        m_prepared[size_t(row)] = {};
         const int at = m_positionOf[size_t(row)];
         const bool inPlace = (at == 0 || ordersBefore(m_order[size_t(at - 1)], row)) &&
                              (at + 1 == int(m_order.size()) || ordersBefore(row, m_order[size_t(at + 1)]));

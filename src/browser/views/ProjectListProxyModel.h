@@ -61,8 +61,6 @@ private:
     void sortRows();
     std::vector<int> computeVisible();
     LocalizedSearch::Match prefilter(int sourceRow);
-    // Reads the prepared texts the worker has finished since the last look into m_texts.
-    void collectPreparedTexts();
     void forgetPreparedTexts();
     bool keeps(int sourceRow);
     void applyVisible(std::vector<int> visible);
@@ -81,16 +79,17 @@ private:
     std::vector<int> m_visible;
     mutable std::vector<int> m_proxyRowOf;
     mutable bool m_proxyRowsStale = true;
-    // Each source row's prepared text as a search reads it (null: not prepared yet), and how many are
-    // null. A search reads this compact table, fetching the weights a few rows ahead, instead of going
-    // through the rows and their batches: a search of 100,000 projects is bound by memory reads.
+    // Each source row's prepared text as a search reads it (null: not looked up since the row came or
+    // changed, or not prepared yet). A search reads this compact table, fetching the weights a few rows
+    // ahead, instead of going through the rows and their batches: a search of 100,000 projects is bound by
+    // memory reads (bench_browser, Release, this machine: the deletion and no-match medians are about 12
+    // and 15 ms with the fetching ahead, 26 and 29 ms without; a few dozen projects feel no difference).
     struct PreparedEntry {
         const char16_t *weights = nullptr;
         size_t count = 0;
         const LocalizedSearch::PreparedText *text = nullptr;
     };
     std::vector<PreparedEntry> m_prepared;
-    size_t m_unprepared = 0;
     // Source rows (in display order) that the last search's weights may be in, and that search.
     std::optional<std::vector<int>> m_candidates;
     LocalizedSearch::PreparedPattern m_candidatePattern;

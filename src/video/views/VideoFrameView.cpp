@@ -83,8 +83,6 @@ void VideoFrameView::updateFrameTarget(bool shown)
 void VideoFrameView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_underlayPieces.clear();
-    m_underlaySize = QSize();
     updateFrameTarget(isVisible());
 }
 

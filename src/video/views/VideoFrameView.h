@@ -37,12 +37,10 @@ public:
 
     // Paints, in the view's coordinates, what lies beneath the view, opaquely over the whole view (none:
     // the view is see-through outside its rounded rectangle). Asked again when the view's size, corner
-    // radius or palette changes, or after invalidateUnderlay().
+    // radius, palette or style changes.
     using Underlay = std::function<void(QPainter &painter)>;
     void setUnderlay(Underlay underlay);
     bool hasUnderlay() const { return bool(m_underlay); }
-    // What lies beneath changed in a way the view cannot see.
-    void invalidateUnderlay();
 
     // Whether a frame has arrived since the view was made (or cleared).
     bool hasFrame() const { return m_framePending || !m_image.isNull(); }
@@ -70,6 +68,8 @@ private:
         QImage beneath; // as it is
     };
 
+    // Makes the underlay's pieces again at the next paint.
+    void invalidateUnderlay();
     void paintSeeThrough(QPainter &painter, const QImage &image, const QRectF &target, bool filled);
     QPainterPath shape() const;
     const QList<UnderlayPiece> &underlayPieces();
